@@ -41,3 +41,45 @@ std::string EmptyQdImage();
 std::string QdImage(const std::vector<QdFile>& files, int blocks = -1);
 // The 74 + 10 + L bytes of one stored file.
 std::string QdFileBlocks(const QdFile& file);
+
+// A file as the QD tool stores it: the MZF comment's first 38 bytes, Unknown 0.
+QdFile DrasilStored(int attribute, const std::string& name, const std::string& data,
+                    int load = 0x1200, int exec = 0x1200, const std::string& comment = "");
+// The same file as the packer stores it: Unknown 0x0D 0x0D.
+QdFile PandrelStored(int attribute, const std::string& name, const std::string& data,
+                     int load = 0x1200, int exec = 0x1200, const std::string& comment = "");
+// The packer's image: 0xFF from offset 61454 to at least 61470, the files from offset 8 on, and
+// two bytes of 0xFF behind the last "CRC" when it ends at offset 61471 or later.
+std::string PandrelImage(const std::vector<QdFile>& files);
+
+// RAM-disk images: a 16-byte header (RAM size, data length, 4 unread bytes, the magic bytes
+// 0x08..0x0F), then entries back to back, ended by a length word of 0.
+struct RamFile {
+  int attribute;
+  std::string name;  // padded by Name17 unless 17 bytes long
+  std::string data;
+  int load = 0x1200;
+  int exec = 0x1200;
+  int length = -1;  // the entry's length word; -1 for the true one
+};
+std::string RamHeader(int ramSize = 0x4000, int dataLength = 0x0C00);
+// One entry: the length word, 3 unread bytes, attribute, name, 2 unread bytes, size, load, exec,
+// 41 unread bytes, then the data. The unread bytes are `unread`.
+std::string RamEntry(const RamFile& file, int unread = 0xEE);
+std::string RamDisk(int ramSize, int dataLength, const std::vector<RamFile>& files,
+                    bool ended = true, int unread = 0xEE);
+
+// The number of set bits in `bytes`, as the ROM-disk checks count them.
+int Bits(const std::string& bytes);
+
+// The MZF file that Velkor writes for an entry: a fresh header (zero comment) and the data.
+std::string Written(int attribute, const std::string& name, const std::string& data, int load,
+                    int exec);
+
+// A ROM-disk image with both checks right: size, load, exec, the bit count of the program, the
+// bit count of those 8 bytes, then the program.
+std::string RomDisk(const std::string& program, int load, int exec);
+
+// A line record of a BASIC program: length word, line number, then `text` with whatever end
+// it carries.
+std::string Record(int number, const std::string& text);

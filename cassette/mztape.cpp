@@ -12,6 +12,7 @@
 #include "cassette/audio.h"
 #include "cassette/decoder.h"
 #include "cassette/encoder.h"
+#include "cli/helpversion.h"
 #include "formats/bytes.h"
 #include "formats/mzf.h"
 #include "formats/names.h"
@@ -30,6 +31,22 @@ enum ExitStatus {
 constexpr const char kUsage[] =
     "usage: mztape decode [-k] RECORDING...\n"
     "       mztape encode [-o OUT.wav] [-r RATE] [--bits 8|16] [--fast] [--invert] FILE...\n";
+
+constexpr const char kHelp[] =
+    "usage: mztape decode [-k] RECORDING...\n"
+    "       mztape encode [-o OUT.wav] [-r RATE] [--bits 8|16] [--fast] [--invert] FILE...\n"
+    "Reads Sharp MZ-700 cassette recordings (WAV, FLAC and every file libsndfile reads) into MZF\n"
+    "files, and records MZF files as a WAV file that the machine loads.\n"
+    "\n"
+    "  decode         writes every sound file found as NAME.mzf into the current directory\n"
+    "    -k           also writes a file that is not sound as NAME.damaged.mzf\n"
+    "  encode         records the MZF files (or MZT tapes) in order onto one WAV file, OUT.wav\n"
+    "                 or the first FILE's name with .wav, in the current directory\n"
+    "    -o OUT.wav   the recording's name\n"
+    "    -r RATE      sample rate from 8000 to 192000 Hz (44100)\n"
+    "    --bits 8|16  bits per sample (16)\n"
+    "    --fast       each block once, not twice as the machine records\n"
+    "    --invert     every pulse low first\n";
 
 constexpr uint32_t kLowestRate = 8000;
 constexpr uint32_t kHighestRate = 192000;
@@ -616,6 +633,7 @@ int Encode(int argc, char** argv) {
 }  // namespace
 
 int MztapeMain(int argc, char** argv) {
+  if (AnswerHelpOrVersion(argc, argv, {"mztape", nullptr, nullptr, kHelp})) return kExitSound;
   if (argc < 2) return UsageError(nullptr, "");
   const char* command = argv[1];
   if (std::strcmp(command, "decode") == 0) return Decode(argc - 2, argv + 2);

@@ -1,10 +1,27 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/helpversion.h"
 #include "extractor/velkor.h"
 #include "hostio/infile.h"
 
 namespace {
+
+const char kHelp[] =
+    "usage: velkor [-v | -V | -q | -Q | -t | -T] FILE...\n"
+    "Lists Sharp MZ-700 QD images, MZT tapes and RAM-disk images and writes every file on them\n"
+    "into the current directory; checks ROM-disk images.\n"
+    "\n"
+    "  (no switch)  each FILE is a RAM-disk image (08 to 0F at bytes 8 to 15) or else a ROM-disk\n"
+    "               image, which is only checked\n"
+    "  -v, -V       the same, with size, load and exec columns in RAM-disk listings\n"
+    "  -q, -Q       each FILE is a QD image; -Q with the columns\n"
+    "  -t, -T       each FILE is an MZT tape (MZF files back to back); -T with the columns\n"
+    "Only the first of two or more arguments can be a switch; a lone argument is a file name.\n"
+    "\n"
+    "Writes, for every file listed, NAME.mzf (an MZF file), and for a BASIC program also NAME.btx\n"
+    "(the raw program) and NAME.bas (its listing, lines ended by CR LF); files of those names\n"
+    "are replaced, the run's own input files never.\n";
 
 // The mode named by the first of several arguments; 0 when it is no switch.
 int ParseSwitch(const char* arg) {
@@ -43,6 +60,7 @@ long ReadImageHead(VelkorRun* run, FILE* image, uint8_t* head, size_t headSize) 
 }
 
 int VelkorMain(int argc, char** argv) {
+  if (AnswerHelpOrVersion(argc, argv, {"velkor", "Velkor ver.", kVelkorVersion, kHelp})) return 0;
   std::printf("\nVelkor ver. %s\n\n", kVelkorVersion);
 
   VelkorRun state;
@@ -58,7 +76,11 @@ int VelkorMain(int argc, char** argv) {
   run->inputCount = argc > first ? argc - first : 0;
 
   run->work = static_cast<uint8_t*>(std::malloc(kWorkBufferSize));
-  if (run->work == nullptr) return 1;
+  if (run->work == nullptr) {
+    (void)std::fflush(stdout);  // the banner first, then the reason
+    (void)std::fputs("velkor: not enough memory\n", stderr);
+    return 1;
+  }
   std::memset(run->work, 0xFF, kWorkBufferSize);
 
   for (int i = first; i < argc; ++i) {

@@ -23,3 +23,8 @@ long InputFileLength(FILE* file) {
 size_t ReadInput(FILE* file, void* to, size_t size) {
   return size == 0 ? 0 : std::fread(to, 1, size, file);
 }
+
+bool IsExistingFile(const char* name) {
+  struct stat info;
+  return stat(name, &info) == 0 && S_ISREG(info.st_mode);
+}

@@ -11,3 +11,6 @@ long InputFileLength(FILE* file);
 
 // Reads up to `size` bytes from the current position; returns how many came.
 size_t ReadInput(FILE* file, void* to, size_t size);
+
+// True when `name` is an existing regular file, a symbolic link followed.
+bool IsExistingFile(const char* name);

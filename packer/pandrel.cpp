@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/helpversion.h"
 #include "formats/bytes.h"
 #include "formats/mzf.h"
 #include "formats/names.h"
@@ -21,6 +22,7 @@ const char kImageName[] = "QDisk.mzq";
 constexpr int kStatusOk = 0;
 constexpr int kStatusNoMemory = 1;
 constexpr int kStatusCannotWrite = 2;
+constexpr int kStatusImageKept = 2;  // nothing packed, and an image of that name kept
 
 // The image is built here; behind the standard image it may grow up to the buffer's end.
 constexpr uint32_t kPackBufferSize = 0x20000;
@@ -30,6 +32,17 @@ constexpr uint32_t kStandardImageEnd = 0x10000;
 constexpr uint32_t kImageTail = 2;
 // The most files an image takes: the run stops once this many are stored.
 constexpr int kMostFiles = 33;
+
+const char kHelp[] =
+    "usage: pandrel [-v] FILE.mzf...\n"
+    "Packs MZF files, in the order given, into a new Sharp MZ-700 Quick Disk image and prints\n"
+    "where each file lies in it. At most 33 files are stored; a file that is missing, shorter\n"
+    "than an MZF header or too big is reported and skipped.\n"
+    "\n"
+    "  -v   skipped when a file name follows; it has no other effect\n"
+    "\n"
+    "Writes the image QDisk.mzq into the current directory, replacing a file of that name; when\n"
+    "no file was packed, an existing QDisk.mzq is left as it is (status 2).\n";
 
 struct PackRun {
   uint8_t* PackBuffer;
@@ -105,15 +118,23 @@ uint32_t ImageLength(uint32_t end) {
   return end < static_cast<uint32_t>(kQdPackerImageSize) ? kQdPackerImageSize : end + kImageTail;
 }
 
+// An image is kept when no file went into the new one: an empty image never replaces it.
+bool KeepsOldImage(const PackRun* run) { return run->PackCount == 0 && IsExistingFile(kImageName); }
+
 }  // namespace
 
 int PandrelMain(int argc, char** argv) {
+  if (AnswerHelpOrVersion(argc, argv, {"pandrel", "Pandrel ver.", kVersion, kHelp})) return 0;
   std::printf("\n%s ver. %s\n\n", kProgramName, kVersion);
   int first = argc >= 3 && std::strcmp(argv[1], "-v") == 0 ? 2 : 1;
 
   PackRun run;
   run.PackBuffer = static_cast<uint8_t*>(std::malloc(kPackBufferSize));
-  if (run.PackBuffer == nullptr) return kStatusNoMemory;
+  if (run.PackBuffer == nullptr) {
+    (void)std::fflush(stdout);  // the banner first, then the reason
+    (void)std::fputs("pandrel: not enough memory\n", stderr);
+    return kStatusNoMemory;
+  }
   // Everything the empty image does not cover, offset 61454 included, reads 0xFF.
   std::memset(run.PackBuffer, 0xFF, kPackBufferSize);
   LayOutEmptyQdImage(run.PackBuffer);
@@ -125,7 +146,10 @@ int PandrelMain(int argc, char** argv) {
   std::printf("                     End: %06x\n", static_cast<unsigned>(run.PackPos));
 
   int status = kStatusOk;
-  if (WriteWholeFile(kImageName, run.PackBuffer, ImageLength(run.PackPos), true)) {
+  if (KeepsOldImage(&run)) {
+    std::printf("ERROR: No file packed, '%s' not replaced!\n", kImageName);
+    status = kStatusImageKept;
+  } else if (WriteWholeFile(kImageName, run.PackBuffer, ImageLength(run.PackPos), true)) {
     std::printf("\n");
   } else {
     std::printf("ERROR: Cannot write file '%s'!\n", kImageName);

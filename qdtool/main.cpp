@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/helpversion.h"
 #include "formats/bytes.h"
 #include "formats/mzf.h"
 #include "formats/names.h"
@@ -34,6 +35,17 @@ constexpr int kStatusNoImage = 3;
 constexpr int kStatusCannotWrite = 4;
 constexpr int kStatusNoMzfFile = 5;
 constexpr int kStatusDamaged = 6;
+
+const char kHelp[] =
+    "usage: drasil [format] [dir] [add filename]\n"
+    "Keeps one Sharp MZ-700 Quick Disk image in the current directory, one command per run.\n"
+    "\n"
+    "  format         writes an empty image to MZ700.qd, replacing one that is there\n"
+    "  dir            lists the files on MZ700.qd (or MZ700.QD)\n"
+    "  add FILE.mzf   appends the MZF file to MZ700.QD (or MZ700.qd) and writes the image back\n"
+    "\n"
+    "Writes no other file. A refused or missing file, a damaged image, or one that cannot be\n"
+    "written leaves the image as it was.\n";
 
 // What SeekSync returns when no sync pair lies before the end of the image.
 constexpr uint16_t kNoSync = kQdImageSize + 1;
@@ -269,6 +281,7 @@ int AddFileToQD(const char* MZFileName) {
 
 // One command per run. Everything starts afresh here, so that the function can be called again.
 int DrasilMain(int argc, char** argv) {
+  if (AnswerHelpOrVersion(argc, argv, {"drasil", "Drasil V", kVersion, kHelp})) return kStatusOk;
   std::memset(QDArray, 0, sizeof QDArray);
   std::printf("\n%s V %s\n\n", kProgramName, kVersion);
   if (argc < 2) {

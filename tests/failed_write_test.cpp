@@ -217,3 +217,57 @@ TEST(FailedWrite, PandrelImage) {
     ExpectTree(dir, c.before, "out");
   }
 }
+
+// Velkor's and Pandrel's work buffers, 256 and 128 KiB, allocated once after the banner. Under a
+// rising limit on the data a process may hold, each run either cannot start at all, or stops
+// after the banner with the reason on standard error, writing nothing, or runs as without limit.
+TEST(FailedAllocation, VelkorAndPandrelSayNotEnoughMemory) {
+#ifdef MZ_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit under a data limit";
+#else
+  const std::string mzf = Mzf(1, "ONE", "one");
+  const std::string pandrelBanner = "\nPandrel ver. 1.2\n\n";
+  struct Program {
+    std::string (*exe)();
+    std::vector<std::string> args;
+    std::string banner;
+    std::string reason;
+  };
+  const Program programs[] = {
+      {VelkorExe, {"-t", "one.mzf"}, kVelkorBanner, "velkor: not enough memory\n"},
+      {PandrelExe, {"one.mzf"}, pandrelBanner, "pandrel: not enough memory\n"},
+  };
+  for (const Program& program : programs) {
+    SCOPED_TRACE(program.exe());
+    TempDir unlimitedDir;
+    unlimitedDir.Write("one.mzf", mzf);
+    const RunResult unlimited = RunProgram(program.exe(), program.args, unlimitedDir.path());
+    ASSERT_EQ(unlimited.status, 0);
+    const Files written = unlimitedDir.Files();
+
+    int refused = 0;
+    bool ran = false;
+    for (long limit = 64 * 1024; limit <= 16 * 1024 * 1024 && !ran; limit += 32 * 1024) {
+      SCOPED_TRACE(limit);
+      TempDir dir;
+      dir.Write("one.mzf", mzf);
+      RunOptions options;
+      options.dataLimit = limit;
+      const RunResult run = RunProgram(program.exe(), program.args, dir.path(), options);
+      if (run.status == 127 && run.out.empty()) continue;  // the loader gave up
+      if (run.status == 1) {
+        ++refused;
+        EXPECT_EQ(run.out, program.banner);
+        EXPECT_EQ(run.err, program.reason);
+        ExpectFiles(dir, {{"one.mzf", mzf}});
+        continue;
+      }
+      ran = true;
+      ExpectRun(run, 0, unlimited.out);
+      ExpectFiles(dir, written);
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_TRUE(ran);
+  }
+#endif
+}

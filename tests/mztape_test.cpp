@@ -271,10 +271,19 @@ TEST(MztapeCommandLine, UsageErrorsPrintTheUsageAndWriteNothing) {
     EXPECT_EQ(r.err, c.message + kUsage) << shown;
     EXPECT_EQ(dir.Files().size(), 2u) << shown << ": " << Without(dir.Files(), {"a.mzf", "a.wav"});
   }
+  // -h, and --help with more behind it, print the usage; a lone --help prints the whole help.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-h"}, std::vector<std::string>{"--help", "decode"}}) {
+    TempDir dir;
+    RunResult help = Mztape(dir, args);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, kUsage);
+    EXPECT_EQ(help.err, "");
+  }
   TempDir dir;
   RunResult help = Mztape(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, kUsage);
+  EXPECT_EQ(help.out.substr(0, std::string(kUsage).size()), kUsage);
   EXPECT_EQ(help.err, "");
 }
 

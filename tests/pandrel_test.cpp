@@ -254,3 +254,74 @@ TEST(Pandrel, FollowsASymbolicLinkAtTheImageName) {
   ExpectFiles(dir, {{"QDisk.mzq", "-> out/disk.mzq"}, {"out", "<dir>"}});
   EXPECT_EQ(FirstDifference(dir.Read("out/disk.mzq"), PandrelImage({})), "");
 }
+
+// A run that packs no file leaves an image that is there as it is, and says so; without one it
+// writes the empty image. The image may be a file, a symbolic link to one, or a directory (which
+// cannot be written over).
+TEST(Pandrel, PackingNothingNeverReplacesAnImage) {
+  const std::string kept = "ERROR: No file packed, 'QDisk.mzq' not replaced!\n";
+  const std::string cannotWrite = "ERROR: Cannot write file 'QDisk.mzq'!\n";
+  const std::string old = PandrelImage({PandrelStored(1, "OLD", "old")});
+  const std::map<std::string, std::string> inputs = {
+      {"short.mzf", Repeat(0x01, 127)},
+      {"nothing.mzf", ""},
+  };
+  struct Run {
+    std::string what;
+    std::vector<std::string> args;
+    std::string lines;
+  };
+  const Run runs[] = {
+      {"no arguments", {}, ""},
+      {"only missing files",
+       {"a.mzf", "-v"},
+       "WARNING: File 'a.mzf' not found!\nWARNING: File '-v' not found!\n"},
+      {"only too-short files",
+       {"-v", "short.mzf", "nothing.mzf"},
+       "ERROR: Wrong file size 'short.mzf' (Skip).\nERROR: Wrong file size 'nothing.mzf' (Skip).\n"},
+      {"missing and too-short files",
+       {"gone.mzf", "short.mzf"},
+       "WARNING: File 'gone.mzf' not found!\nERROR: Wrong file size 'short.mzf' (Skip).\n"},
+  };
+  struct Existing {
+    std::string what;
+    std::map<std::string, std::string> files;  // besides the inputs; a link as "-> target"
+    int status;
+    std::string last;  // the line after "End:"
+    std::map<std::string, std::string> after;  // what the image names hold after the run
+  };
+  const Existing existing[] = {
+      {"no image", {}, 0, "\n", {{"QDisk.mzq", PandrelImage({})}}},
+      {"an image", {{"QDisk.mzq", old}}, 2, kept, {{"QDisk.mzq", old}}},
+      {"a link to an image",
+       {{"disks", "<dir>"}, {"disks/side-a.mzq", old}, {"QDisk.mzq", "-> disks/side-a.mzq"}},
+       2,
+       kept,
+       {{"disks", "<dir>"}, {"QDisk.mzq", "-> disks/side-a.mzq"}}},
+      {"a directory", {{"QDisk.mzq", "<dir>"}}, 2, cannotWrite, {{"QDisk.mzq", "<dir>"}}},
+      {"an empty file", {{"QDisk.mzq", ""}}, 2, kept, {{"QDisk.mzq", ""}}},
+  };
+  for (const Run& run : runs) {
+    for (const Existing& at : existing) {
+      SCOPED_TRACE(run.what + ", " + at.what);
+      TempDir dir;
+      for (const auto& input : inputs) dir.Write(input.first, input.second);
+      for (const auto& file : at.files) {
+        if (file.second == "<dir>") {
+          dir.MakeDir(file.first);
+        } else if (file.second.rfind("-> ", 0) == 0) {
+          ASSERT_EQ(symlink(file.second.substr(3).c_str(), dir.Path(file.first).c_str()), 0);
+        } else {
+          dir.Write(file.first, file.second);
+        }
+      }
+      ExpectRun(Pandrel(dir, run.args), at.status, kPandrelHead + run.lines + EndLine(8) + at.last);
+      std::map<std::string, std::string> after = inputs;
+      for (const auto& file : at.after) after[file.first] = file.second;
+      ExpectFiles(dir, after);
+      if (at.files.count("disks/side-a.mzq") != 0) {
+        EXPECT_EQ(FirstDifference(dir.Read("disks/side-a.mzq"), old), "");
+      }
+    }
+  }
+}

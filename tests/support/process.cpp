@@ -77,6 +77,10 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
                      static_cast<rlim_t>(options.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &size);
     }
+    if (options.dataLimit >= 0) {
+      rlimit data = {static_cast<rlim_t>(options.dataLimit), static_cast<rlim_t>(options.dataLimit)};
+      setrlimit(RLIMIT_DATA, &data);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(exe.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

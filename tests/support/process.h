@@ -7,6 +7,7 @@
 
 struct RunOptions {
   long fileSizeLimit = -1;  // RLIMIT_FSIZE for the program (SIGXFSZ ignored); -1 for none
+  long dataLimit = -1;      // RLIMIT_DATA (heap and private mappings) in bytes; -1 for none
 };
 
 struct RunResult {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# A guided tour of the four tools on media that the demo makes itself, in a temporary directory
-# that is removed at the end. usage: demo.sh BUILD_DIR
+# A guided tour of the four tools on media that the demo makes itself. Everything it makes stays
+# in one folder, BUILD_DIR/demo/ unless FOLDER is given, made afresh on every run: the sample
+# media the README's sessions use, and the tour's own outputs in folders of their own.
+# usage: demo.sh BUILD_DIR [FOLDER]
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
@@ -8,9 +10,11 @@ velkor=$build/velkor
 drasil=$build/drasil
 pandrel=$build/pandrel
 mztape=$build/mztape
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work=${2:-$build/demo}
+rm -rf "$work"
+mkdir -p "$work"
 cd "$work"
+work=$(pwd)
 
 # --- small byte writers -------------------------------------------------------------------
 byte() { printf "\\x$(printf %02x $(( $1 & 255 )))"; }
@@ -44,11 +48,11 @@ say() { step=$((step + 1)); printf '\n== %d. %s\n' "$step" "$*"; }
 # show PROGRAM ARGS...: prints the command (the tools by their bare names), then runs it
 show() { local shown=("${1##*/}" "${@:2}"); printf '$ %s\n' "${shown[*]}"; "$@"; }
 
-printf 'A tour of Velkor, Drasil, Pandrel and mztape in a scratch directory (removed at the end).\n'
+printf 'A tour of Velkor, Drasil, Pandrel and mztape in %s/, where it leaves what it makes.\n' "$work"
 printf 'Each command is shown after "$"; velkor, drasil, pandrel and mztape are the programs in %s/.\n' "$build"
 
 # --- 1. MZF files ---------------------------------------------------------------------------
-say "Four MZF files: a machine-code program and a BASIC program in each of the three dialects"
+say "MZF files: a machine-code program, a BASIC program in each of the three dialects, a big file"
 
 # Machine code: LD A,0x41 / CALL 0x0012 (the monitor's print-a-character) / RET
 printf '\x3e\x41\xcd\x12\x00\xc9' > code.bin
@@ -84,7 +88,11 @@ mzf 2 "DISK HELLO" 0 0 disk.btx > disk.mzf
   le16 0; } > mz700.btx
 mzf 5 "MZ-700 HELLO" 0x6BCF 0 mz700.btx > mz700.mzf
 
-show wc -c democode.mzf tape.mzf disk.mzf mz700.mzf
+# And a file too big for a disk that holds anything already: 61300 zero bytes of data.
+zeros 61300 > big.bin
+mzf 1 "BIG" 0x1200 0x1200 big.bin > big.mzf
+
+show wc -c democode.mzf tape.mzf disk.mzf mz700.mzf big.mzf
 printf 'An MZF file is a 128-byte header, then the data. The header of mz700.mzf begins with the\n'
 printf 'type 05, the name "MZ-700 HELLO" filled up with CRs (0d), size 005c, load 6bcf, exec 0000:\n'
 show od -A d -t x1 -N 32 mz700.mzf
@@ -197,3 +205,4 @@ show wc -c demo_code.mzf tape_hello.damaged.mzf
 cd ../..
 
 printf '\nThat was the tour. "man -l docs/velkor.1" (drasil.1, pandrel.1, mztape.1) tells the rest.\n'
+printf 'Its media stay in %s/, where the sessions of the README run as printed.\n' "$work"

@@ -73,11 +73,12 @@ bench: deps
 demo: build
 	bash scripts/demo.sh $(BUILD)
 
-# The three programs into $(PREFIX)/bin and their manual pages into $(PREFIX)/share/man/man1;
-# DESTDIR=/some/root stages the same tree below another root.
+# The programs into $(PREFIX)/bin and their manual pages into $(PREFIX)/share/man/man1;
+# DESTDIR=/some/root stages the same tree below another root. Only what is installed is built,
+# not the tests.
 install: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) --target programs manpages changelog
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
 # A Debian package of the same files, in $(BUILD)/dist.

@@ -1,7 +1,7 @@
-#include "extractor/basic/tokens.h"
+#include "basic/tokens.h"
 
-#include "extractor/basic/basicfloat.h"
-#include "extractor/basic/scratch.h"
+#include "basic/basicfloat.h"
+#include "basic/scratch.h"
 
 namespace {
 

@@ -23,3 +23,16 @@ long InputFileLength(FILE* file) {
 size_t ReadInput(FILE* file, void* to, size_t size) {
   return size == 0 ? 0 : std::fread(to, 1, size, file);
 }
+
+bool IsOneOfFiles(const char* name, const char* const* files, int count) {
+  struct stat output;
+  if (stat(name, &output) != 0 || !S_ISREG(output.st_mode)) return false;
+  for (int i = 0; i < count; ++i) {
+    struct stat input;
+    if (stat(files[i], &input) == 0 && input.st_dev == output.st_dev &&
+        input.st_ino == output.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}

@@ -47,3 +47,4 @@ std::string VelkorExe();
 std::string DrasilExe();
 std::string PandrelExe();
 std::string MztapeExe();
+std::string MzbasicExe();

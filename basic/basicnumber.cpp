@@ -2,6 +2,7 @@
 // five bytes hold it: exponent byte e + 160, then m without its top bit.
 #include "basic/basicnumber.h"
 
+#include <bit>
 #include <cmath>
 
 #include "basic/basicfloat.h"
@@ -17,19 +18,10 @@ struct MachineValue {
   int e;
 };
 
-int BitLength(uint64_t x) {
-  int n = 0;
-  while (x != 0) {
-    ++n;
-    x >>= 1;
-  }
-  return n;
-}
-
 // x x 2^e rounded to a 32-bit mantissa, halves up.
 MachineValue Round32(uint64_t x, int e) {
   if (x == 0) return {0, 0};
-  int n = BitLength(x);
+  int n = static_cast<int>(std::bit_width(x));
   if (n > 32) {
     int shift = n - 32;
     uint64_t half = (x >> (shift - 1)) & 1;
@@ -208,12 +200,15 @@ int ShortestBasicNumber(const uint8_t* bytes, char* text) {
   // machine's rule, so an approximate guess costs nothing but a wider search.
   double value = std::ldexp(static_cast<double>(mantissa), bytes[0] - kExponentBias);
   int lead = static_cast<int>(std::floor(std::log10(value)));
-  for (int significant = 1; significant <= 12; ++significant) {
+  // The machine's result for a text of many digits lies some units away from the text's value
+  // (each digit and each scaling step rounds), so longer candidates are tried over a wider span.
+  for (int significant = 1; significant <= 11; ++significant) {
     int power = lead - significant + 1;
     double scaled = value * std::pow(10.0, -power);
     double nearest = std::floor(scaled + 0.5);
-    static const int kOffsets[] = {0, -1, 1, -2, 2};
-    for (int offset : kOffsets) {
+    int span = significant <= 8 ? 2 : 2 + 3 * (significant - 8);
+    for (int step = 0; step <= 2 * span; ++step) {
+      int offset = step % 2 == 0 ? step / 2 : -(step + 1) / 2;
       double candidate = nearest + offset;
       if (candidate < 1) continue;
       uint64_t digits = static_cast<uint64_t>(candidate);

@@ -325,7 +325,7 @@ ExactListingCounts ListExact(const uint8_t* header, const uint8_t* program, size
     }
     at += recordLength;
   }
-  if (at + 2 <= length) {
+  if (at + 2 <= length && Get16(program + at) == 0) {
     // The end marker, and what the program carries behind it.
     if (at + 2 < length) {
       text->append("#tail");

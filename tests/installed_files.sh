@@ -60,6 +60,15 @@ check_programs() {
       grep -q '^usage: mztape decode' "$work/mztape.out" || fail "mztape's usage: $(cat "$work/mztape.out")"
       ;;
   esac
+  # mzbasic --help prints its usage on standard output.
+  case " $programs " in
+    *" mzbasic "*)
+      (cd "$work" && "$bin/mzbasic" --help >mzbasic.out 2>mzbasic.err)
+      status=$?
+      [ $status -eq 0 ] || fail "mzbasic --help ended with status $status"
+      grep -q '^usage: mzbasic list' "$work/mzbasic.out" || fail "mzbasic's usage: $(cat "$work/mzbasic.out")"
+      ;;
+  esac
   for program in $programs; do
     [ -s "$work/$program.err" ] && fail "$program wrote to standard error: $(cat "$work/$program.err")"
   done

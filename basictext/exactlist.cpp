@@ -88,7 +88,8 @@ void PutDecimal(LineWriter* w, uint32_t value) {
 // escape shows it.
 char ShownAs(uint8_t b, bool kept) {
   if (kept) return TextCharacter(b);
-  return b >= 0x20 && b <= 0x7E && b != '{' && b != '}' ? static_cast<char>(b) : 0;
+  if (b < 0x20 || b > 0x7E || b == '{' || b == '}') return 0;
+  return static_cast<char>(b);
 }
 
 // True when the byte at `i`, shown as itself, would be read as part of what Velkor's listing

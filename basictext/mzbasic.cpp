@@ -153,7 +153,7 @@ BasicDialect ListingDialect(const uint8_t* program, size_t length) {
 bool ListFile(Run* run, const char* input) {
   std::vector<uint8_t> file;
   if (!ReadWholeFile(input, &file)) return false;
-  bool bare = run->options.setDialect || EndsWith(input, ".btx");
+  bool bare = EndsWith(input, ".btx");
   const uint8_t* header = nullptr;
   const uint8_t* program = file.data();
   size_t length = file.size();

@@ -82,12 +82,14 @@ bool IsGraphicsData(BasicDialect dialect, const uint8_t* bytes, int size) {
 
 char TextCharacter(uint8_t code) {
   if (code == '{' || code == '}') return 0;
-  if (code >= 0x20 && code <= 0x7E) return AsciiToSharp(static_cast<char>(code)) == code
-                                                ? static_cast<char>(code)
-                                                : 0;
+  if (code >= 0x20 && code <= 0x7E) {
+    char c = static_cast<char>(code);
+    if (AsciiToSharp(c) != code) return 0;
+    return c;
+  }
   char shown = SharpToAscii(code);
-  if (shown == ' ' || shown == '{' || shown == '}') return 0;
-  return AsciiToSharp(shown) == code ? shown : 0;
+  if (shown == ' ' || shown == '{' || shown == '}' || AsciiToSharp(shown) != code) return 0;
+  return shown;
 }
 
 const char* DialectName(BasicDialect dialect) {

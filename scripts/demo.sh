@@ -196,4 +196,25 @@ show "$mztape" decode -k ../cut.wav || printf '(exit status %d)\n' $?
 show wc -c demo_code.mzf tape_hello.damaged.mzf
 cd ../..
 
-printf '\nThat was the tour. "man -l docs/velkor.1" (drasil.1, pandrel.1, mztape.1) tells the rest.\n'
+# --- 10. BASIC as text (mzbasic) ------------------------------------------------------------
+mzbasic=$build/mzbasic
+say "mzbasic lists a BASIC program as exact text and tokenizes text back into an MZF file"
+mkdir basictext && cd basictext
+printf 'The exact listing of the MZ-700 BASIC program: the header as directives, graphic and\n'
+printf 'control characters as escapes in braces. Tokenized, it gives back the very same file:\n'
+show "$mzbasic" list ../mz700.mzf
+cat mz-700_hello.txt
+show "$mzbasic" tokenize -o again.mzf mz-700_hello.txt
+cmp ../mz700.mzf again.mzf && printf 'again.mzf is byte for byte ../mz700.mzf\n'
+printf 'A program typed in a text editor gets the bytes the machine stores for typed lines and\n'
+printf 'the header of its dialect (0.01 is stored as the machine converts it: 7A 23 D7 0A 3E):\n'
+printf '10 PRINT "{CLR}Hello";\r\n20 FOR I=1 TO 3:X=X+0.01:NEXT\r\n30 GOTO 10\r\n' > typed.txt
+show cat typed.txt
+show "$mzbasic" tokenize -n TYPED typed.txt
+show od -An -tx1 -j128 typed.mzf
+printf 'An error names the file and the line; nothing is written for that file (exit status 1):\n'
+printf '10 PRINT "{NOPE}"\n' > wrong.txt
+show "$mzbasic" tokenize wrong.txt || printf '(exit status %d)\n' $?
+cd ..
+
+printf '\nThat was the tour. "man -l docs/velkor.1" (drasil.1, pandrel.1, mztape.1, mzbasic.1) tells the rest.\n'

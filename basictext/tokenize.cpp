@@ -104,14 +104,16 @@ bool TakeBrace(LineState* s) {
     ++s->at;
     return PutOrFail(s, code ? '}' : AsciiToSharpBrace('}'));
   }
-  const void* close = std::memchr(here, '}', s->length - s->at);
-  size_t span = close == nullptr ? 0 : static_cast<size_t>(static_cast<const char*>(close) - here) + 1;
-  bool escape = span > 0;
-  for (size_t i = 1; escape && i + 1 < span; ++i) escape = IsEscapeCharacter(here[i]);
+  // The escape's characters up to its closing brace; the search stops at the first other one, so
+  // that a line of braces is read in linear time.
+  size_t end = 1;
+  while (s->at + end < s->length && IsEscapeCharacter(here[end])) ++end;
+  bool escape = s->at + end < s->length && here[end] == '}';
   if (!escape) {
     ++s->at;
     return PutOrFail(s, code ? '{' : AsciiToSharpBrace('{'));
   }
+  size_t span = end + 1;
   uint8_t bytes[256];
   std::vector<uint8_t> wide;  // for a long run of bytes
   uint8_t* into = bytes;
@@ -644,6 +646,8 @@ bool TokenizeText(const char* text, size_t length, const TokenizeOptions* option
   a->seen.assign(65536 / 8, 0);
   a->lastNumber = -1;
   size_t at = 0;
+  // A byte order mark that an editor put in front of the text.
+  if (length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) at = 3;
   while (at < length) {
     const void* newline = std::memchr(text + at, '\n', length - at);
     size_t end = newline == nullptr ? length : static_cast<size_t>(static_cast<const char*>(newline) - text);

@@ -333,6 +333,39 @@ TEST(MzbasicErrors, EachNamesItsLineAndWritesNothing) {
   }
 }
 
+// Hostile text: megabytes of braces, digits, keywords and escapes on one line are read in linear
+// time (or refused), and random text never gets past the checks.
+TEST(MzbasicErrors, HostileTextIsReadInLinearTimeOrRefused) {
+  const std::string lines[] = {
+      "10 PRINT \"" + std::string(1 << 20, '{'),
+      "10 REM " + [] { std::string t; for (int i = 0; i < 200000; ++i) t += "{A"; return t; }(),
+      "10 A=" + std::string(1 << 20, '7'),
+      "10 A=0." + std::string(1 << 20, '0') + "1",
+      "10 " + [] { std::string t; for (int i = 0; i < 100000; ++i) t += "PRINT"; return t; }(),
+      "10 DATA " + [] { std::string t; for (int i = 0; i < 100000; ++i) t += "{00 01 02}"; return t; }(),
+  };
+  for (const std::string& line : lines) {
+    Diagnostics diagnostics;
+    std::string mzf = Tokenize(line, &diagnostics);
+    EXPECT_TRUE(mzf.empty() || mzf.size() <= 128 + 65535);
+    EXPECT_EQ(mzf.empty(), !diagnostics.errors.empty());
+  }
+  std::mt19937 random(3);
+  const std::string pieces[] = {"10 ", "PRINT", "\"", "{", "}", "{C1}", "{CLR}", "#name \"", "#tail",
+                                "\n", ":", "'", "REM", "DATA", "1.5E", "$F", "?comm: 8", " AND", "65536"};
+  for (int k = 0; k < 2000; ++k) {
+    std::string text;
+    int count = static_cast<int>(random() % 30);
+    for (int i = 0; i < count; ++i) {
+      text += random() % 3 == 0 ? std::string(1, static_cast<char>(random() & 0xFF))
+                                : pieces[random() % (sizeof pieces / sizeof pieces[0])];
+    }
+    Diagnostics diagnostics;
+    std::string mzf = Tokenize(text, &diagnostics);
+    EXPECT_EQ(mzf.empty(), !diagnostics.errors.empty()) << text;
+  }
+}
+
 struct NumberCase {
   const char* text;
   std::string bytes;

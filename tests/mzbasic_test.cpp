@@ -82,6 +82,17 @@ TEST(MzbasicProgram, AFileWithAnErrorIsNotWrittenAndTheNextOneIs) {
   EXPECT_EQ(dir.Read("hello.mzf"), kMzf);
 }
 
+TEST(MzbasicProgram, TwoFilesOfOneNameDoNotOverwriteEachOther) {
+  TempDir dir;
+  dir.Write("a.txt", "#name \"SAME\"\n10 PRINT\n");
+  dir.Write("b.txt", "#name \"SAME\"\n10 END\n");
+  RunResult run = RunProgram(MzbasicExe(), {"tokenize", "a.txt", "b.txt"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "a.txt: 8 bytes, type 5, load 6BCF, exec 0000 -> same.mzf\n");
+  EXPECT_EQ(run.err, "mzbasic: b.txt: 'same.mzf' was written for an earlier file; not replaced\n");
+  EXPECT_EQ(dir.Read("same.mzf").substr(128), Bytes({6, 0, 10, 0, 0x8F, 0, 0, 0}));
+}
+
 TEST(MzbasicProgram, AnInputIsNeverReplaced) {
   TempDir dir;
   dir.Write("hello.txt", kListing);

@@ -580,9 +580,9 @@ bool ReadProgramLine(Assembly* a, const char* line, const char* end) {
     Warn(a, message);
   }
   a->seen[number / 8] = static_cast<uint8_t>(a->seen[number / 8] | 1 << (number % 8));
-  if (static_cast<long>(number) > a->lastNumber) a->lastNumber = number;
+  if (static_cast<long>(number) > a->lastNumber) a->lastNumber = static_cast<long>(number);
 
-  Entry entry = {number, a->textLine, a->arena.size(), 0};
+  Entry entry = {static_cast<long>(number), a->textLine, a->arena.size(), 0};
   // A number alone deletes that line, as typed at the prompt.
   if (text != end) {
     uint8_t head[4];

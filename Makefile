@@ -1,4 +1,4 @@
-# Quick start: `make demo` and `make test`. A bare `make` builds the four programs into build/.
+# Quick start: `make demo` and `make test`. A bare `make` builds the five programs into build/.
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
 FUZZ_BUILD  ?= build-fuzz
@@ -61,12 +61,13 @@ fuzz: fuzz-build
 fuzz-smoke: fuzz-build
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS)
 
-# Listing and tape decoding speed, and mztape decode as a whole process on a 20-minute recording,
-# on an optimised build of its own.
+# Listing and tape decoding speed, mzbasic both ways on 64 KiB programs, and mztape decode as a
+# whole process on a 20-minute recording, on an optimised build of its own.
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DMZ_BENCH=ON -DMZ_TESTS=OFF
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target listing_bench tape_decoder_bench mztape
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target listing_bench tape_decoder_bench mztape mzbasic_bench
 	$(BENCH_BUILD)/listing_bench
+	$(BENCH_BUILD)/mzbasic_bench
 	$(BENCH_BUILD)/tape_decoder_bench
 	bash bench/mztape_bench.sh $(BENCH_BUILD)/mztape
 

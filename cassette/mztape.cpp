@@ -1,7 +1,6 @@
 // mztape: the command line, decode's report and output files, encode's reading of MZF files.
 #include "cassette/mztape.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -68,16 +67,7 @@ void FormatTime(uint64_t frames, uint32_t sampleRate, char* text, size_t capacit
 
 // True when `name` exists and is the same file as one of `inputs`.
 bool IsInputFile(const char* name, char* const* inputs, int inputCount) {
-  struct stat output;
-  if (stat(name, &output) != 0 || !S_ISREG(output.st_mode)) return false;
-  for (int i = 0; i < inputCount; ++i) {
-    struct stat input;
-    if (stat(inputs[i], &input) == 0 && input.st_dev == output.st_dev &&
-        input.st_ino == output.st_ino) {
-      return true;
-    }
-  }
-  return false;
+  return IsOneOfFiles(name, inputs, inputCount);
 }
 
 // A file's line: position, type and name as Velkor shows them, size, load and exec address.

@@ -1,12 +1,11 @@
 // Writing one entry: base.mzf for every file, base.btx and the listing base.bas for BASIC, all
 // through one output path.
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "extractor/basic/listing.h"
 #include "extractor/velkor.h"
 #include "formats/mzf.h"
+#include "hostio/infile.h"
 #include "hostio/outfile.h"
 
 namespace {
@@ -81,16 +80,7 @@ void WriteEntryFile(const VelkorRun* run, const char* base, const char* extensio
 }  // namespace
 
 bool IsRunInput(const VelkorRun* run, const char* name) {
-  struct stat output;
-  if (stat(name, &output) != 0 || !S_ISREG(output.st_mode)) return false;
-  for (int i = 0; i < run->inputCount; ++i) {
-    struct stat input;
-    if (stat(run->inputs[i], &input) == 0 && S_ISREG(input.st_mode) &&
-        input.st_dev == output.st_dev && input.st_ino == output.st_ino) {
-      return true;
-    }
-  }
-  return false;
+  return IsOneOfFiles(name, run->inputs, run->inputCount);
 }
 
 void ExtractEntry(VelkorRun* run, uint8_t attribute, const EntryName* name, uint16_t size,

@@ -12,3 +12,20 @@ char SharpToAscii(uint8_t code) {
   if (code <= 0xC0) return kSharpTable[code - 0x7F];
   return ' ';
 }
+
+uint8_t AsciiToSharp(char c) {
+  bool fromTable = (c >= 'a' && c <= 'z') || c == '`' || c == '~' || c == '|';
+  if (fromTable) {
+    for (int i = 0; kSharpTable[i] != '\0'; ++i) {
+      if (kSharpTable[i] == c) return static_cast<uint8_t>(0x7F + i);
+    }
+  }
+  return static_cast<uint8_t>(c);
+}
+
+uint8_t AsciiToSharpBrace(char c) {
+  for (int i = 0; kSharpTable[i] != '\0'; ++i) {
+    if (kSharpTable[i] == c) return static_cast<uint8_t>(0x7F + i);
+  }
+  return static_cast<uint8_t>(c);
+}

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "extractor/basic/basicfloat.h"
+#include "basic/basicfloat.h"
 
 namespace {
 

@@ -71,6 +71,12 @@ int main(int argc, char** argv) {
                                {2, "TAPE", programs[1], 0x4F00, 0},
                                {5, "DISK", programs[2], 0x6BCF, 0}};
   std::string image = QdImage(files);
+  Seed("fuzz_mzbasic_tokenize", "typed",
+       "#name \"HELLO\"\n10 PRINT \"Hi{CLR}\":GOTO 10\r\n20 A=0.01*$FF:REM x\n30 DATA  1,2\n");
+  Seed("fuzz_mzbasic_tokenize", "tape", "#dialect tape\n10 REM ?comm: a8?\n20 IF A AND B THEN 10\n#tail\n{C9}\n");
+  Seed("fuzz_mzbasic_list", "graphics", Bytes({2}) + GraphicsProgram() + Bytes({0xC9}));
+  Seed("fuzz_mzbasic_list", "tape", Bytes({0}) + TapeProgram());
+  Seed("fuzz_mzbasic_list", "disk", Bytes({1}) + DiskProgram());
   Seed("fuzz_velkor_qd", "empty", EmptyQdImage());
   Seed("fuzz_velkor_qd", "four", image);
   Seed("fuzz_velkor_qd", "odd", QdImage(files, 5));

@@ -28,3 +28,16 @@ bool IsExistingFile(const char* name) {
   struct stat info;
   return stat(name, &info) == 0 && S_ISREG(info.st_mode);
 }
+
+bool IsOneOfFiles(const char* name, const char* const* files, int count) {
+  struct stat output;
+  if (stat(name, &output) != 0 || !S_ISREG(output.st_mode)) return false;
+  for (int i = 0; i < count; ++i) {
+    struct stat input;
+    if (stat(files[i], &input) == 0 && input.st_dev == output.st_dev &&
+        input.st_ino == output.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}

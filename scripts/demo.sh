@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A guided tour of the four tools on media that the demo makes itself. Everything it makes stays
+# A guided tour of the five tools on media that the demo makes itself. Everything it makes stays
 # in one folder, BUILD_DIR/demo/ unless FOLDER is given, made afresh on every run: the sample
 # media the README's sessions use, and the tour's own outputs in folders of their own.
 # usage: demo.sh BUILD_DIR [FOLDER]
@@ -48,8 +48,8 @@ say() { step=$((step + 1)); printf '\n== %d. %s\n' "$step" "$*"; }
 # show PROGRAM ARGS...: prints the command (the tools by their bare names), then runs it
 show() { local shown=("${1##*/}" "${@:2}"); printf '$ %s\n' "${shown[*]}"; "$@"; }
 
-printf 'A tour of Velkor, Drasil, Pandrel and mztape in %s/, where it leaves what it makes.\n' "$work"
-printf 'Each command is shown after "$"; velkor, drasil, pandrel and mztape are the programs in %s/.\n' "$build"
+printf 'A tour of Velkor, Drasil, Pandrel, mztape and mzbasic in %s/, where it leaves what it makes.\n' "$work"
+printf 'Each command is shown after "$"; velkor, drasil, pandrel, mztape and mzbasic are the programs in %s/.\n' "$build"
 
 # --- 1. MZF files ---------------------------------------------------------------------------
 say "MZF files: a machine-code program, a BASIC program in each of the three dialects, a big file"
@@ -204,5 +204,26 @@ show "$mztape" decode -k ../cut.wav || printf '(exit status %d)\n' $?
 show wc -c demo_code.mzf tape_hello.damaged.mzf
 cd ../..
 
-printf '\nThat was the tour. "man -l docs/velkor.1" (drasil.1, pandrel.1, mztape.1) tells the rest.\n'
+# --- 10. BASIC as text (mzbasic) ------------------------------------------------------------
+mzbasic=$build/mzbasic
+say "mzbasic lists a BASIC program as exact text and tokenizes text back into an MZF file"
+mkdir basictext && cd basictext
+printf 'The exact listing of the MZ-700 BASIC program: the header as directives, graphic and\n'
+printf 'control characters as escapes in braces. Tokenized, it gives back the very same file:\n'
+show "$mzbasic" list ../mz700.mzf
+cat mz-700_hello.txt
+show "$mzbasic" tokenize -o again.mzf mz-700_hello.txt
+cmp ../mz700.mzf again.mzf && printf 'again.mzf is byte for byte ../mz700.mzf\n'
+printf 'A program typed in a text editor gets the bytes the machine stores for typed lines and\n'
+printf 'the header of its dialect (0.01 is stored as the machine converts it: 7A 23 D7 0A 3E):\n'
+printf '10 PRINT "{CLR}Hello";\r\n20 FOR I=1 TO 3:X=X+0.01:NEXT\r\n30 GOTO 10\r\n' > typed.txt
+show cat typed.txt
+show "$mzbasic" tokenize -n TYPED typed.txt
+show od -An -tx1 -j128 typed.mzf
+printf 'An error names the file and the line; nothing is written for that file (exit status 1):\n'
+printf '10 PRINT "{NOPE}"\n' > wrong.txt
+show "$mzbasic" tokenize wrong.txt || printf '(exit status %d)\n' $?
+cd ..
+
+printf '\nThat was the tour. "man -l docs/velkor.1" (drasil.1, pandrel.1, mztape.1, mzbasic.1) tells the rest.\n'
 printf 'Its media stay in %s/, where the sessions of the README run as printed.\n' "$work"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "extractor/basic/basicfloat.h"
+#include "basic/basicfloat.h"
 
 namespace {
 

@@ -23,6 +23,7 @@ const Program kPrograms[] = {
     {"drasil", DrasilExe, "drasil (mztools) " MZ_PROJECT_VERSION ", Drasil V 0.30\n"},
     {"pandrel", PandrelExe, "pandrel (mztools) " MZ_PROJECT_VERSION ", Pandrel ver. 1.2\n"},
     {"mztape", MztapeExe, "mztape (mztools) " MZ_PROJECT_VERSION "\n"},
+    {"mzbasic", MzbasicExe, "mzbasic (mztools) " MZ_PROJECT_VERSION "\n"},
 };
 
 // A folder as a user has it: images of both QD writers under every name the tools use, MZF

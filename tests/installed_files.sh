@@ -29,6 +29,19 @@ build_package() {
   deb=$1
 }
 
+# check_help PROGRAM PATTERN: when the build has PROGRAM, its --help ends with status 0 and prints
+# a usage that PATTERN finds (uses bin and work of check_programs).
+check_help() {
+  case " $programs " in
+    *" $1 "*)
+      (cd "$work" && "$bin/$1" --help >"$1.out" 2>"$1.err")
+      status=$?
+      [ $status -eq 0 ] || fail "$1 --help ended with status $status"
+      grep -q "$2" "$work/$1.out" || fail "$1's usage: $(cat "$work/$1.out")"
+      ;;
+  esac
+}
+
 # check_programs BIN_DIR WORK_DIR: runs each installed program in WORK_DIR and checks its banner.
 check_programs() {
   bin=$1 work=$2
@@ -51,15 +64,9 @@ check_programs() {
   [ $status -eq 0 ] || fail "pandrel ended with status $status"
   head -c "$(wc -c <"$work/pandrel.expected")" "$work/pandrel.out" | cmp -s - "$work/pandrel.expected" ||
     fail "pandrel's banner: $(cat "$work/pandrel.out")"
-  # mztape --help prints its usage on standard output.
-  case " $programs " in
-    *" mztape "*)
-      (cd "$work" && "$bin/mztape" --help >mztape.out 2>mztape.err)
-      status=$?
-      [ $status -eq 0 ] || fail "mztape --help ended with status $status"
-      grep -q '^usage: mztape decode' "$work/mztape.out" || fail "mztape's usage: $(cat "$work/mztape.out")"
-      ;;
-  esac
+  # mztape and mzbasic print their usage on standard output for --help.
+  check_help mztape '^usage: mztape decode'
+  check_help mzbasic '^usage: mzbasic list'
   for program in $programs; do
     [ -s "$work/$program.err" ] && fail "$program wrote to standard error: $(cat "$work/$program.err")"
   done

@@ -13,29 +13,16 @@
 
 #include <cstring>
 
-#include "extractor/basic/basicfloat.h"
+#include "basic/basicfloat.h"
+#include "basic/program.h"
 #include "formats/sharp.h"
 
 namespace {
 
-// Lead bytes inside a line's text.
-constexpr uint8_t kEndOfLine = 0x00;
-constexpr uint8_t kDecimalConstant = 0x0B;  // 16-bit value, low byte first
-constexpr uint8_t kSkipTwo = 0x0D;          // this byte and the next are not shown
-constexpr uint8_t kHexConstant = 0x11;      // 16-bit value, low byte first
-constexpr uint8_t kFloatConstant = 0x15;    // five bytes follow
-constexpr uint8_t kQuote = 0x22;
-constexpr uint8_t kComment = 0x27;
-constexpr uint8_t kFirstToken = 0x80;
-constexpr uint8_t kStatementEnd = 0x3A;  // ':'
 // MZ-700 BASIC copies the text after DATA and REM as it stands, up to a ':'.
 constexpr uint8_t kGraphicsData = 0x94;
 constexpr uint8_t kGraphicsRem = 0x97;
-// The first text byte of a tape program's REM line and of a disk program's statement.
-constexpr uint8_t kFirstLineMark = 0x80;
-constexpr uint8_t kTapeLineEnd = 0x0D;
 
-constexpr size_t kTextOffset = 4;  // of the line text inside a record
 constexpr size_t kLineComplete = SIZE_MAX;
 constexpr size_t kOutputBufferSize = 4096;
 constexpr int kPieceSize = 256;  // room for any one item's text
@@ -52,17 +39,8 @@ struct ListingWriter {
   char buffer[kOutputBufferSize];
 };
 
-uint8_t ByteAt(const uint8_t* program, size_t length, size_t offset) {
-  return offset < length ? program[offset] : 0;
-}
-
 uint8_t ByteAt(const ListingWriter* w, size_t offset) {
-  return ByteAt(w->program, w->length, offset);
-}
-
-uint16_t WordAt(const uint8_t* program, size_t length, size_t offset) {
-  return static_cast<uint16_t>(ByteAt(program, length, offset) |
-                               (ByteAt(program, length, offset + 1) << 8));
+  return BasicByteAt(w->program, w->length, offset);
 }
 
 void Flush(ListingWriter* w) {
@@ -115,7 +93,7 @@ size_t ListFloat(ListingWriter* w, size_t at) {
 
 // 0x0B as "%d", 0x11 as "$%x".
 size_t ListInteger(ListingWriter* w, size_t at, bool hex) {
-  uint32_t value = WordAt(w->program, w->length, at + 1);
+  uint32_t value = BasicWordAt(w->program, w->length, at + 1);
   char piece[kPieceSize];
   size_t size = 0;
   if (hex) {
@@ -142,7 +120,7 @@ size_t ListControlByte(ListingWriter* w, uint8_t b) {
 size_t CopyCharacters(ListingWriter* w, size_t at, int stop) {
   for (;;) {
     uint8_t c = ByteAt(w, at);
-    if (c == kEndOfLine || c == stop) return at;
+    if (c == kBasicEndOfLine || c == stop) return at;
     AppendChar(w, SharpToAscii(c));
     ++at;
   }
@@ -151,14 +129,14 @@ size_t CopyCharacters(ListingWriter* w, size_t at, int stop) {
 // A string runs to its closing quote; one that meets the line's end is closed and ends it.
 size_t ListString(ListingWriter* w, size_t at) {
   AppendChar(w, '"');
-  size_t end = CopyCharacters(w, at + 1, kQuote);
+  size_t end = CopyCharacters(w, at + 1, kBasicQuote);
   AppendChar(w, '"');
-  return ByteAt(w, end) == kQuote ? end + 1 : kLineComplete;
+  return ByteAt(w, end) == kBasicQuote ? end + 1 : kLineComplete;
 }
 
 size_t ListComment(ListingWriter* w, size_t at) {
   AppendText(w, " '", 2);
-  CopyCharacters(w, at + 1, kEndOfLine);
+  CopyCharacters(w, at + 1, kBasicEndOfLine);
   return kLineComplete;
 }
 
@@ -167,7 +145,7 @@ size_t ListGraphicsVerbatim(ListingWriter* w, size_t at, uint8_t b) {
   SeparateFromText(w);
   AppendText(w, GraphicsTokenName(&b));
   if (b == kGraphicsData) AppendChar(w, ' ');
-  return CopyCharacters(w, at + 1, kStatementEnd);
+  return CopyCharacters(w, at + 1, kBasicStatementEnd);
 }
 
 size_t ListToken(ListingWriter* w, size_t at, uint8_t b) {
@@ -182,43 +160,33 @@ size_t ListToken(ListingWriter* w, size_t at, uint8_t b) {
 // One item of the line text at `at`; returns where the next begins, or kLineComplete.
 size_t ListItem(ListingWriter* w, size_t at) {
   uint8_t b = ByteAt(w, at);
-  if (b == kEndOfLine) return kLineComplete;
-  if (b == kFloatConstant) return ListFloat(w, at);
-  if (b == kDecimalConstant) return ListInteger(w, at, false);
-  if (b == kSkipTwo) return at + 2;
-  if (b == kHexConstant) return ListInteger(w, at, true);
+  if (b == kBasicEndOfLine) return kLineComplete;
+  if (b == kBasicFloatConstant) return ListFloat(w, at);
+  if (b == kBasicDecimalConstant) return ListInteger(w, at, false);
+  if (b == kBasicSkipTwo) return at + 2;
+  if (b == kBasicHexConstant) return ListInteger(w, at, true);
   if (b < 0x20) return ListControlByte(w, b);
-  if (b == kQuote) return ListString(w, at);
+  if (b == kBasicQuote) return ListString(w, at);
   if (w->dialect == BasicDialect::Graphics && (b == kGraphicsData || b == kGraphicsRem)) {
     return ListGraphicsVerbatim(w, at, b);
   }
-  if (b == kComment) return ListComment(w, at);
-  if (b >= kFirstToken) return ListToken(w, at, b);
+  if (b == kBasicComment) return ListComment(w, at);
+  if (b >= kBasicFirstToken) return ListToken(w, at, b);
   AppendChar(w, static_cast<char>(b));
   return at + 1;
 }
 
 void ListLine(ListingWriter* w, size_t record) {
   char piece[kPieceSize];
-  size_t size = FormatDecimal(WordAt(w->program, w->length, record + 2), piece);
+  size_t size = FormatDecimal(BasicWordAt(w->program, w->length, record + 2), piece);
   piece[size++] = ' ';
   AppendText(w, piece, size);
-  size_t at = record + kTextOffset;
+  size_t at = record + kBasicTextOffset;
   while (at != kLineComplete) at = ListItem(w, at);
   AppendText(w, "\r\n", 2);
 }
 
 }  // namespace
-
-BasicDialect DetectBasicDialect(const uint8_t* program, uint32_t length) {
-  if (ByteAt(program, length, kTextOffset) != kFirstLineMark) return BasicDialect::Graphics;
-  if (ByteAt(program, length, kTextOffset + 1) >= 0x80) return BasicDialect::Disk;
-  // A REM line of tape BASIC: its record ends with 0x0D. A record length of 0 has no last
-  // byte; it reads as zero like any byte outside the program.
-  uint16_t first = WordAt(program, length, 0);
-  uint8_t lastByte = first == 0 ? 0 : ByteAt(program, length, first - 1u);
-  return lastByte == kTapeLineEnd ? BasicDialect::Tape : BasicDialect::Graphics;
-}
 
 ListingExtent ListBasicProgram(const uint8_t* program, uint32_t length, ListingSink sink,
                                void* context) {
@@ -236,12 +204,12 @@ ListingExtent ListBasicProgram(const uint8_t* program, uint32_t length, ListingS
   ListingExtent extent = {0, false};
   if (length == 0) return extent;
   size_t record = 0;
-  uint16_t recordLength = WordAt(program, length, 0);
+  uint16_t recordLength = BasicWordAt(program, length, 0);
   while (recordLength != 0) {
     ListLine(w, record);
     record += recordLength;
     if (record >= length) break;
-    recordLength = WordAt(program, length, record);
+    recordLength = BasicWordAt(program, length, record);
     // A line is at most about 12 characters a program byte, so this stays far from overflow.
     if (recordLength != 0 && w->sent + w->used > kListingLimit) {
       extent.cut = true;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "extractor/basic/tokens.h"
+#include "basic/program.h"
 
 // A listing stops at the end of the first line that takes it past this many bytes, when another
 // line would follow. Intact records list as at most about eleven characters a program byte, far
@@ -25,6 +25,3 @@ struct ListingExtent {
 // `sink`. Bytes at or past `length` read as zero bytes.
 ListingExtent ListBasicProgram(const uint8_t* program, uint32_t length, ListingSink sink,
                                void* context);
-
-// The dialect of a program, told from its first line record.
-BasicDialect DetectBasicDialect(const uint8_t* program, uint32_t length);

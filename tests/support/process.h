@@ -48,3 +48,4 @@ std::string VelkorExe();
 std::string DrasilExe();
 std::string PandrelExe();
 std::string MztapeExe();
+std::string MzbasicExe();

@@ -1,7 +1,7 @@
 // The value of a constant is (2^31 + M) x 2^(E - 160): a 33-bit integer times a power of two.
 // Its decimal digits are formed exactly in integers; the fixed form needs 64 bits, the
 // exponent form a small wide number.
-#include "extractor/basic/basicfloat.h"
+#include "basic/basicfloat.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 // byte is read only when the first is a prefix of the dialect.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum class BasicDialect {
@@ -25,3 +26,18 @@ const char* BasicTokenName(BasicDialect dialect, const uint8_t* token);
 // Bytes a token occupies: 2 for a prefix byte of the dialect (the second byte is consumed
 // whatever its value), otherwise 1.
 int BasicTokenLength(BasicDialect dialect, uint8_t first);
+
+// The token whose spelling begins `text` (at most `length` characters), for typed text: the
+// longest spelling of the dialect found there. A spelling with a leading blank or period
+// (" AND", ".AND") also matches without it. Every assigned code of the tables can be found.
+struct BasicTokenMatch {
+  int consumed;      // characters of `text` the spelling takes; 0 when no spelling begins there
+  int size;          // bytes of the token: 1, or 2 behind a prefix
+  uint8_t bytes[2];
+};
+BasicTokenMatch MatchBasicToken(BasicDialect dialect, const char* text, size_t length);
+
+// Calls `visit` for every assigned token of `dialect`, in the order of its tables.
+typedef void (*BasicTokenVisitor)(void* context, const uint8_t* bytes, int size,
+                                  const char* spelling);
+void ForEachBasicToken(BasicDialect dialect, BasicTokenVisitor visit, void* context);

@@ -1,7 +1,7 @@
-#include "extractor/basic/tokens.h"
+#include "basic/tokens.h"
 
-#include "extractor/basic/basicfloat.h"
-#include "extractor/basic/scratch.h"
+#include "basic/basicfloat.h"
+#include "basic/scratch.h"
 
 namespace {
 
@@ -152,6 +152,7 @@ constexpr TokenTable kGraphicsPrefixedFE = MakeTable(kGraphicsStatements);
 constexpr TokenTable kGraphicsPrefixedFF = MakeTable(kGraphicsFunctions);
 
 constexpr uint8_t kDiskPrefix = 0x80;
+constexpr uint8_t kFirstTokenCode = 0x80;
 constexpr uint8_t kGraphicsStatementPrefix = 0xFE;
 constexpr uint8_t kGraphicsFunctionPrefix = 0xFF;
 
@@ -210,4 +211,98 @@ int BasicTokenLength(BasicDialect dialect, uint8_t first) {
       break;
   }
   return first == kGraphicsStatementPrefix || first == kGraphicsFunctionPrefix ? 2 : 1;
+}
+
+namespace {
+
+// One table of a dialect for the way back from text: its entries and the prefix byte in front
+// of them (0 for none).
+struct TokenGroup {
+  const TokenSpelling* entries;
+  int count;
+  uint8_t prefix;
+};
+
+template <int N>
+constexpr TokenGroup Group(const TokenSpelling (&entries)[N], uint8_t prefix) {
+  return TokenGroup{entries, N, prefix};
+}
+
+constexpr TokenGroup kTapeGroups[] = {Group(kTapeTokens, 0)};
+constexpr TokenGroup kDiskGroups[] = {Group(kDiskStatements, kDiskPrefix), Group(kDiskTokens, 0)};
+constexpr TokenGroup kGraphicsGroups[] = {Group(kGraphicsTokens, 0),
+                                          Group(kGraphicsStatements, kGraphicsStatementPrefix),
+                                          Group(kGraphicsFunctions, kGraphicsFunctionPrefix)};
+
+struct DialectGroups {
+  const TokenGroup* groups;
+  int count;
+};
+
+DialectGroups GroupsOf(BasicDialect dialect) {
+  switch (dialect) {
+    case BasicDialect::Tape:
+      return {kTapeGroups, 1};
+    case BasicDialect::Disk:
+      return {kDiskGroups, 2};
+    case BasicDialect::Graphics:
+      break;
+  }
+  return {kGraphicsGroups, 3};
+}
+
+// Characters of `text` that `spelling` takes when `text` begins with it, else 0.
+int SpellingLength(const char* spelling, const char* text, size_t length) {
+  size_t i = 0;
+  for (; spelling[i] != '\0'; ++i) {
+    if (i == length || text[i] != spelling[i]) return 0;
+  }
+  return static_cast<int>(i);
+}
+
+}  // namespace
+
+BasicTokenMatch MatchBasicToken(BasicDialect dialect, const char* text, size_t length) {
+  BasicTokenMatch best = {0, 0, {0, 0}};
+  if (length == 0) return best;
+  DialectGroups dialectGroups = GroupsOf(dialect);
+  for (int g = 0; g < dialectGroups.count; ++g) {
+    const TokenGroup& group = dialectGroups.groups[g];
+    for (int i = 0; i < group.count; ++i) {
+      const TokenSpelling& entry = group.entries[i];
+      // The plain operator characters of disk BASIC are no tokens.
+      if (group.prefix == 0 && entry.code < kFirstTokenCode) continue;
+      const char* spelling = entry.spelling;
+      int consumed = spelling[0] == text[0] ? SpellingLength(spelling, text, length) : 0;
+      // " AND" and ".AND" are typed as AND too.
+      if (consumed == 0 && (spelling[0] == ' ' || spelling[0] == '.') && spelling[1] == text[0]) {
+        consumed = SpellingLength(spelling + 1, text, length);
+      }
+      if (consumed <= best.consumed) continue;
+      best.consumed = consumed;
+      if (group.prefix != 0) {
+        best.size = 2;
+        best.bytes[0] = group.prefix;
+        best.bytes[1] = entry.code;
+      } else {
+        best.size = 1;
+        best.bytes[0] = entry.code;
+        best.bytes[1] = 0;
+      }
+    }
+  }
+  return best;
+}
+
+void ForEachBasicToken(BasicDialect dialect, BasicTokenVisitor visit, void* context) {
+  DialectGroups dialectGroups = GroupsOf(dialect);
+  for (int g = 0; g < dialectGroups.count; ++g) {
+    const TokenGroup& group = dialectGroups.groups[g];
+    for (int i = 0; i < group.count; ++i) {
+      const TokenSpelling& entry = group.entries[i];
+      if (group.prefix == 0 && entry.code < kFirstTokenCode) continue;
+      uint8_t bytes[2] = {group.prefix != 0 ? group.prefix : entry.code, entry.code};
+      visit(context, bytes, group.prefix != 0 ? 2 : 1, entry.spelling);
+    }
+  }
 }

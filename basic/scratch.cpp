@@ -1,3 +1,3 @@
-#include "extractor/basic/scratch.h"
+#include "basic/scratch.h"
 
 char ScratchText[kScratchTextSize];

@@ -1,0 +1,3 @@
+#include "basictext/mzbasic.h"
+
+int main(int argc, char** argv) { return MzbasicMain(argc, argv); }

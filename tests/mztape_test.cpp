@@ -224,7 +224,8 @@ RunResult Mztape(const TempDir& dir, const std::vector<std::string>& args) {
 }
 
 const char kUsage[] =
-    "usage: mztape decode [-k] RECORDING...\n"
+    "usage: mztape decode [-k] [--report REPORT.html] RECORDING...\n"
+    "       mztape scan [--report REPORT.html] RECORDING...\n"
     "       mztape encode [-o OUT.wav] [-r RATE] [--bits 8|16] [--fast] [--invert] FILE...\n";
 
 std::string Without(std::map<std::string, std::string> files, const std::vector<std::string>& names) {
@@ -247,6 +248,10 @@ TEST(MztapeCommandLine, UsageErrorsPrintTheUsageAndWriteNothing) {
       {{"decode"}, "mztape: decode: no recording given\n"},
       {{"decode", "-k"}, "mztape: decode: no recording given\n"},
       {{"decode", "-x", "a.wav"}, "mztape: decode: unknown option -x\n"},
+      {{"decode", "--report"}, "mztape: decode: a value must follow --report\n"},
+      {{"decode", "--report", "r.html"}, "mztape: decode: no recording given\n"},
+      {{"scan"}, "mztape: scan: no recording given\n"},
+      {{"scan", "-k", "a.wav"}, "mztape: scan: unknown option -k\n"},
       {{"encode"}, "mztape: encode: no file given\n"},
       {{"encode", "--fast", "--invert"}, "mztape: encode: no file given\n"},
       {{"encode", "-o"}, "mztape: encode: a value must follow -o\n"},

@@ -3,7 +3,6 @@
 // XML parser reads it. Per recording: its line and findings, the table of files, the timeline,
 // the speed, the pulse lengths and the close-ups.
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -64,14 +63,12 @@ struct Html {
 
 void Put(Html* h, const char* text) { WriteOutput(h->out, text, std::strlen(text)); }
 
-// Numbers and words only: every double goes through FormatFixed.
-void PutF(Html* h, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void PutF(Html* h, const char* format, ...) {
+// Numbers and words only: every double goes through FormatFixed. At least one argument, so that
+// the format is always one of the literals here.
+template <typename First, typename... Rest>
+void PutF(Html* h, const char* format, First first, Rest... rest) {
   char text[1024];
-  va_list args;
-  va_start(args, format);
-  int n = std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
+  int n = std::snprintf(text, sizeof text, format, first, rest...);
   if (n < 0) return;
   WriteOutput(h->out, text, n < static_cast<int>(sizeof text) ? static_cast<size_t>(n) : sizeof text - 1);
 }
@@ -241,7 +238,7 @@ void PutAxis(Html* h, const TapeReport* r, int top, int width, int bottomOfTicks
     double x = TimeX(r, k * step * r->sampleRate, width);
     Put(h, "<line class=\"tick\" x1=\"");
     PutNumber(h, x, 1);
-    PutF(h, "\" y1=\"0\" x2=\"");
+    Put(h, "\" y1=\"0\" x2=\"");
     PutNumber(h, x, 1);
     PutF(h, "\" y2=\"%d\"/>", bottomOfTicks);
     if (x > width - 30) continue;  // no room for its label
@@ -272,7 +269,7 @@ void PutEnvelope(Html* h, const TapeReport* r, const ReportChannel* c, double ga
   }
   for (uint32_t i = 0; i < s->used; ++i) {
     if (s->count[i] == 0) continue;
-    int x = static_cast<int>(TimeX(r, static_cast<double>(i) * s->width, kTimelineWidth));
+    int x = static_cast<int>(TimeX(r, static_cast<double>(i) * static_cast<double>(s->width), kTimelineWidth));
     if (x >= kTimelineWidth) x = kTimelineWidth - 1;
     if (!any[x] || s->lo[i] < lo[x]) lo[x] = s->lo[i];
     if (!any[x] || s->hi[i] > hi[x]) hi[x] = s->hi[i];
@@ -331,7 +328,7 @@ void PutFailMark(Html* h, const TapeReport* r, double frame, const char* what) {
   PutTime(h, r, frame);
   Put(h, "</title><line class=\"fail\" x1=\"");
   PutNumber(h, x, 1);
-  PutF(h, "\" y1=\"0\" x2=\"");
+  Put(h, "\" y1=\"0\" x2=\"");
   PutNumber(h, x, 1);
   PutF(h, "\" y2=\"%d\"/><path class=\"failhead\" d=\"M", kSpanTop + kSpanHeight);
   PutNumber(h, x - 4, 1);
@@ -471,7 +468,7 @@ void PutSpeed(Html* h, const TapeReport* r) {
   double top = 1.1, bottom = 0.9, least = 1e9, most = -1e9;
   for (uint32_t i = 0; i < s->used; ++i) {
     if (s->count[i] == 0) continue;
-    int x = static_cast<int>(TimeX(r, static_cast<double>(i) * s->width, kTimelineWidth));
+    int x = static_cast<int>(TimeX(r, static_cast<double>(i) * static_cast<double>(s->width), kTimelineWidth));
     if (x >= kTimelineWidth) x = kTimelineWidth - 1;
     lo[x] = s->lo[i] < lo[x] ? s->lo[i] : lo[x];
     hi[x] = s->hi[i] > hi[x] ? s->hi[i] : hi[x];
@@ -584,7 +581,7 @@ void PutHistogram(Html* h, const TapeReport* r, const HistScale& hs, const uint3
        kHistHeight + 40, kHistWidth + 8, kHistHeight + 40, static_cast<unsigned long long>(total[0]),
        static_cast<unsigned long long>(total[1]));
   PutF(h, "<text x=\"0\" y=\"-6\">%s: %llu, %llu in doubt</text>",
-       title, static_cast<unsigned long long>(total[0] + total[1]), static_cast<unsigned long long>(total[1]));
+       title, static_cast<unsigned long long>(total[0]) + total[1], static_cast<unsigned long long>(total[1]));
   PutF(h, "<rect class=\"frame\" x=\"0\" y=\"0\" width=\"%d\" height=\"%d\"/>\n", kHistWidth, kHistHeight);
   double barWidth = static_cast<double>(kHistWidth) / hs.bins;
   double scale = std::log(1.0 + top);
@@ -711,7 +708,7 @@ void PutCloseUpSvg(Html* h, const TapeReport* r, const ReportCloseUp* c) {
          (ms == 6 ? 34 : 0), kCloseHeight - 4, ms);
   }
   if (c->sampleCount == 0) {
-    PutF(h, "<text x=\"10\" y=\"20\">the samples here were not kept</text>");
+    Put(h, "<text x=\"10\" y=\"20\">the samples here were not kept</text>");
   }
   Put(h, "</svg>\n");
 }

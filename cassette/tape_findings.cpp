@@ -22,10 +22,11 @@ struct Findings {
   int count;
 };
 
-template <typename... Args>
-void Say(Findings* f, const char* format, Args... args) {
+// A finding: one of the formats here with at least one argument.
+template <typename First, typename... Rest>
+void Say(Findings* f, const char* format, First first, Rest... rest) {
   if (f->count >= f->most) return;
-  (void)std::snprintf(f->lines[f->count++], 160, format, args...);
+  (void)std::snprintf(f->lines[f->count++], 160, format, first, rest...);
 }
 
 void FindLevel(const TapeReport* r, int channel, Findings* f) {
@@ -102,18 +103,18 @@ void FindFiles(const TapeReport* r, Findings* f) {
     second += (line->headerRead.use == kBlockSecondCopy) + (line->bodyRead.use == kBlockSecondCopy);
     combined += (line->headerRead.use == kBlockCombined) + (line->bodyRead.use == kBlockCombined);
   }
-  if (cutHeader) Say(f, "the recording ends inside a header");
-  if (cutBody) Say(f, "the recording ends inside a body");
+  if (cutHeader) Say(f, "%s", "the recording ends inside a header");
+  if (cutBody) Say(f, "%s", "the recording ends inside a body");
   if (second > 0) Say(f, "%d block%s read from the second copy", second, second == 1 ? "" : "s");
   if (combined > 0) {
     Say(f, "%d block%s read from both copies combined", combined, combined == 1 ? "" : "s");
   }
   if (r->fileCount == 0) {
-    Say(f, "no file found");
+    Say(f, "%s", "no file found");
   } else if (r->damaged > 0) {
     Say(f, "%d of %d file%s damaged", r->damaged, r->fileCount, r->fileCount == 1 ? "" : "s");
   } else if (second + combined == 0) {
-    Say(f, "every file read from its first copies");
+    Say(f, "%s", "every file read from its first copies");
   }
 }
 
@@ -156,15 +157,15 @@ int TapeFindings(const TapeReport* r, char (*lines)[160], int most) {
   int stream = ReportedStream(r);
   const ReportStream* s = &r->stream[stream];
   if (!r->signal.found) {
-    Say(&f, "no tape signal: no tape mark was found on any channel");
+    Say(&f, "%s", "no tape signal: no tape mark was found on any channel");
     for (int c = 0; c < r->channels; ++c) FindLevel(r, c, &f);
   } else {
     FindLevel(r, stream / 2, &f);
-    if (r->signal.inverted) Say(&f, "polarity inverted: the pulses are low first");
+    if (r->signal.inverted) Say(&f, "%s", "polarity inverted: the pulses are low first");
     FindSpeed(r, s, &f);
     FindDropouts(r, s, &f);
   }
   FindFiles(r, &f);
-  if (r->readFailed) Say(&f, "the recording could not be read to its end");
+  if (r->readFailed) Say(&f, "%s", "the recording could not be read to its end");
   return f.count;
 }

@@ -13,6 +13,8 @@ namespace {
 constexpr int kLevelBinsBelowFullScale = 160;  // 20 octaves: down to -120 dBFS
 constexpr float kFullScale = 0.99f;
 constexpr uint64_t kFirstWidthMs = 10;
+constexpr double kDropoutJoinMs = 50.0;
+constexpr double kDropoutMostMs = 500.0;
 
 void StartSeries(ReportSeries* s, uint64_t width) {
   std::memset(s, 0, sizeof *s);
@@ -158,12 +160,24 @@ void NotePulse(void* context, const TapePulseNote* note) {
       AddToSeries(&s->speed, static_cast<uint64_t>(pulse.start), speed, speed, speed, 1);
     }
   }
-  bool none = kind == kTapePulseNone;
-  if (none && note->inCopy && !s->lastNone) {
-    if (s->dropouts < kDropoutsKept) s->dropoutFrames[s->dropouts] = static_cast<uint64_t>(pulse.start);
-    ++s->dropouts;
+  // A dropout: pulses that are none inside a copy, with the copy's pulses coming back after them
+  // (not the silence after a file's last copy). Those closer together than
+  // kDropoutJoinMs (a pulse the filters ring up in the silence between) are one.
+  if (kind == kTapePulseNone && note->inCopy) {
+    bool joined = s->dropouts > 0 && pulse.start - s->lastNoneEnd < kDropoutJoinMs * r->sampleRate / 1000.0;
+    if (!joined && !s->dropoutOpen) {
+      s->dropoutOpen = true;
+      s->dropoutStart = pulse.start;
+    }
+    s->lastNoneEnd = note->end;
+  } else if (s->dropoutOpen) {
+    s->dropoutOpen = false;
+    // Longer than kDropoutMostMs: a pause after the last copy, before what comes next.
+    if (note->inCopy && pulse.start - s->dropoutStart < kDropoutMostMs * r->sampleRate / 1000.0) {
+      if (s->dropouts < kDropoutsKept) s->dropoutFrames[s->dropouts] = static_cast<uint64_t>(s->dropoutStart);
+      ++s->dropouts;
+    }
   }
-  s->lastNone = none;
   s->recent[s->recentCount++ % kRecentPulses] = pulse;
   for (ReportCloseUp& c : r->closeUp) {
     if (c.active && c.stream == note->stream && InWindow(r, &c, &pulse)) AddCloseUpPulse(&c, &pulse);

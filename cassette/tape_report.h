@@ -71,7 +71,9 @@ struct ReportStream {
   uint32_t low[2][kPulseBins];
   uint32_t dropouts;
   uint64_t dropoutFrames[kDropoutsKept];
-  bool lastNone;
+  double lastNoneEnd;  // where the last pulse that was none ended
+  bool dropoutOpen;    // pulses that were none, not yet followed by the copy's own
+  double dropoutStart;
   ReportPulse recent[kRecentPulses];
   uint64_t recentCount;
   // The first copy's fault, for a close-up of the same place in the second copy.

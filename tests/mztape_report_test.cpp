@@ -373,13 +373,13 @@ TEST(MztapeReport, OddRecordingsGiveAValidReport) {
 // whatever the recording's length.)
 TEST(MztapeReport, SizeIsBoundedWhateverTheDamage) {
   std::vector<TapeTestFile> files;
-  for (int i = 0; i < 50; ++i) files.push_back(MakeTapeTestFile("F" + std::to_string(i), 1, 1000, 40 + i));
+  for (int i = 0; i < 50; ++i) files.push_back(MakeTapeTestFile("F" + std::to_string(i), 1, 300, 40 + i));
   const uint32_t rate = 8000;
   Samples s = EncodeFiles(files, rate, kTwoCopies);
   std::vector<BlockTimes> t = LayoutTimes(files, kTwoCopies);
   for (int i = 0; i < 50; ++i) {
-    Dropout(&s, rate, t[i].bodyCopy[0] + 1.0, 20);
-    Dropout(&s, rate, t[i].bodyCopy[1] + 2.0, 20);
+    Dropout(&s, rate, t[i].bodyCopy[0] + 0.5, 20);
+    Dropout(&s, rate, t[i].bodyCopy[1] + 1.2, 20);
   }
   TempDir dir;
   dir.Write("many.wav", Wav16(s, rate, 1));
@@ -390,6 +390,7 @@ TEST(MztapeReport, SizeIsBoundedWhateverTheDamage) {
   Report r = ReadReport(html);
   EXPECT_EQ(r.failures.size(), 100u);
   EXPECT_EQ(r.closeUps, 24);
+  EXPECT_TRUE(HasFinding(r, "100 dropouts")) << Findings(r);
   EXPECT_NE(html.find("76 more places not shown close up"), std::string::npos);
   ExpectWellFormed(dir, "many.html");
 }

@@ -14,7 +14,7 @@ constexpr int kLevelBinsBelowFullScale = 160;  // 20 octaves: down to -120 dBFS
 constexpr float kFullScale = 0.99f;
 constexpr uint64_t kFirstWidthMs = 10;
 constexpr double kDropoutJoinMs = 50.0;
-constexpr double kDropoutMostMs = 500.0;
+constexpr double kDropoutMostMs = 250.0;
 
 void StartSeries(ReportSeries* s, uint64_t width) {
   std::memset(s, 0, sizeof *s);

@@ -11,27 +11,15 @@
 #include <vector>
 
 #include "cassette/decoder.h"
-#include "cassette/encoder.h"
 #include "cassette/tape_report.h"
 #include "formats/bytes.h"
 #include "fuzz/scratch.h"
+#include "fuzz/tape_input.h"
 
 namespace {
 
-constexpr size_t kMaxSamples = 1 << 20;
-
 void Require(bool condition) {
   if (!condition) std::abort();
-}
-
-struct Recording {
-  std::vector<float> samples;
-};
-
-void Append(void* context, const float* samples, size_t count) {
-  Recording* r = static_cast<Recording*>(context);
-  if (count > kMaxSamples - r->samples.size()) count = kMaxSamples - r->samples.size();
-  r->samples.insert(r->samples.end(), samples, samples + count);
 }
 
 void TakeFile(void* context, const TapeFileRead* file) {
@@ -107,40 +95,27 @@ void Report(const float* frames, size_t frameCount, uint32_t rate, int channels)
 }
 
 void RawSamples(const uint8_t* data, size_t size, uint32_t rate, int channels) {
-  static float frames[kMaxSamples];
-  size_t count = size / 2;
-  if (count > kMaxSamples) count = kMaxSamples;
-  count -= count % static_cast<size_t>(channels);
-  for (size_t i = 0; i < count; ++i) frames[i] = static_cast<int16_t>(Get16(data + 2 * i)) / 32768.0f;
-  Report(frames, count / static_cast<size_t>(channels), rate, channels);
+  static float frames[kFuzzMaxSamples];
+  size_t count = TakeRawSamples(data, size, channels, frames);
+  Report(frames, count, rate, channels);
 }
 
 // A recording of the input's header and body; bytes after them silence or overwrite stretches,
 // four at a time (a position, a length and a level).
 void DamagedRecording(const uint8_t* data, size_t size, uint32_t rate, bool twoCopies) {
-  uint8_t header[kTapeHeaderSize] = {};
-  size_t take = size < kTapeHeaderSize ? size : kTapeHeaderSize;
-  std::memcpy(header, data, take);
-  uint16_t bodySize = static_cast<uint16_t>(header[18] % 128);
-  Put16(header + 18, bodySize);
-  uint8_t body[128] = {};
-  for (uint16_t i = 0; i < bodySize && take + i < size; ++i) body[i] = data[take + i];
-  size_t used = take + bodySize < size ? take + bodySize : size;
-  Recording r;
-  TapeEncoder encoder;
-  StartTapeEncoder(&encoder, rate, (header[0] & 0x80) != 0, Append, &r);
-  EncodeSilence(&encoder, 20000);
-  EncodeTapeFile(&encoder, header, body, bodySize, TapeForm{200, 300, twoCopies});
-  EncodeSilence(&encoder, 20000);
-  FinishTapeEncoder(&encoder);
-  size_t count = r.samples.size();
-  for (size_t at = used; at + 4 <= size && count > 0; at += 4) {
+  static float samples[kFuzzMaxSamples];
+  FuzzTapeFile file;
+  TakeTapeFile(data, size, kFuzzMaxBody, &file);
+  size_t count = RecordTapeFile(&file, rate, 300, twoCopies, samples);
+  for (size_t at = file.used; at + 4 <= size && count > 0; at += 4) {
     size_t position = Get16(data + at) * static_cast<size_t>(data[at + 2] % 16 + 1) % count;
     size_t length = data[at + 3] % 64 * 4;
     float level = (static_cast<int>(data[at + 3]) - 128) / 100.0f;
-    for (size_t k = position; k < position + length && k < count; ++k) r.samples[k] = (data[at + 2] & 1) != 0 ? 0.0f : level;
+    for (size_t k = position; k < position + length && k < count; ++k) {
+      samples[k] = (data[at + 2] & 1) != 0 ? 0.0f : level;
+    }
   }
-  Report(r.samples.data(), count, rate, 1);
+  Report(samples, count, rate, 1);
 }
 
 }  // namespace

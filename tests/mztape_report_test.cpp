@@ -395,6 +395,46 @@ TEST(MztapeReport, SizeIsBoundedWhateverTheDamage) {
   ExpectWellFormed(dir, "many.html");
 }
 
+// Where the report goes: never over a recording, never a half-written file, one name per
+// recording of a scan.
+TEST(MztapeReport, WhereTheReportGoes) {
+  const TapeTestFile file = MakeTapeTestFile("WHERE", 1, 100, 8);
+  const std::string wav = Wav16(EncodeFiles({file}, 22050, kFastForm), 22050, 1);
+  {
+    TempDir dir;
+    dir.Write("tape.wav", wav);
+    RunResult r = RunProgram(MztapeExe(), {"decode", "--report", "tape.wav", "tape.wav"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "mztape: tape.wav is an input file, not replaced\n");
+    EXPECT_EQ(dir.Read("tape.wav"), wav);
+    EXPECT_EQ(dir.Files().size(), 1u);
+  }
+  {
+    TempDir dir;
+    dir.Write("tape.wav", wav);
+    RunResult r = RunProgram(MztapeExe(), {"decode", "--report", "none/r.html", "tape.wav"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "mztape: cannot write 'none/r.html'\n");
+    EXPECT_EQ(dir.Files().size(), 1u) << "nothing decoded without its report";
+  }
+  {
+    TempDir dir;
+    dir.MakeDir("a");
+    dir.MakeDir("b");
+    dir.Write("a/tape.wav", wav);
+    dir.Write("b/tape.wav", wav);
+    dir.Write("tape.html", "an older report");
+    RunResult r = RunProgram(MztapeExe(), {"scan", "a/tape.wav", "b/tape.wav"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_TRUE(dir.Exists("tape.html"));
+    ASSERT_TRUE(dir.Exists("tape-2.html"));
+    EXPECT_NE(dir.Read("tape.html").find("<h2>a/tape.wav</h2>"), std::string::npos);
+    EXPECT_NE(dir.Read("tape-2.html").find("<h2>b/tape.wav</h2>"), std::string::npos);
+    EXPECT_EQ(dir.Files().size(), 4u) << "two folders and two reports, no MZF file";
+  }
+}
+
 // Chromium, where installed, draws the report of a damaged recording: the screenshot is not
 // blank (python3's zlib reads the PNG).
 const char kPixelScript[] = R"PY(

@@ -704,8 +704,9 @@ void PutCloseUpSvg(Html* h, const TapeReport* r, const ReportCloseUp* c) {
   PutF(h, "\n<line class=\"centre\" x1=\"%d\" y1=\"0\" x2=\"%d\" y2=\"%d\"/>", kCloseWidth / 2,
        kCloseWidth / 2, kCloseWave + 20);
   for (int ms = -6; ms <= 6; ms += 2) {
-    PutF(h, "<text x=\"%d\" y=\"%d\">%+d ms</text>", static_cast<int>((ms + 6) / 12.0 * kCloseWidth) -
-         (ms == 6 ? 34 : 0), kCloseHeight - 4, ms);
+    const char* anchor = ms == -6 ? "start" : (ms == 6 ? "end" : "middle");
+    PutF(h, "<text x=\"%d\" y=\"%d\" text-anchor=\"%s\">%+d ms</text>",
+         static_cast<int>((ms + 6) / 12.0 * kCloseWidth), kCloseHeight - 4, anchor, ms);
   }
   if (c->sampleCount == 0) {
     Put(h, "<text x=\"10\" y=\"20\">the samples here were not kept</text>");
@@ -752,6 +753,8 @@ void PutCloseUps(Html* h, const TapeReport* r) {
       PutTime(h, r, twin->centre);
       Put(h, "</p>\n");
       PutCloseUpSvg(h, r, twin);
+    } else if (c->atEnd) {
+      Put(h, "<p class=\"empty\">The recording ends here, inside the block.</p>");
     } else if (c->copy == 1) {
       Put(h, "<p class=\"empty\">The same place in copy 1 lies before this one was seen; its "
              "samples are no longer held (copy 1 is marked on the timeline).</p>");

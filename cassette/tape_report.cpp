@@ -111,6 +111,7 @@ int StartCloseUp(TapeReport* r, const TapeCopyNote* note, double centre, bool is
     c->centre = centre < 0 ? 0 : centre;
     c->twin = -1;
     c->isTwin = isTwin;
+    c->atEnd = false;
     double half = CloseUpHalf(r);
     c->first = c->centre > half ? static_cast<uint64_t>(c->centre - half) : 0;
     c->sampleCount = 0;
@@ -326,15 +327,15 @@ void ReportFramesFed(TapeReport* r) {
 namespace {
 
 // A block cut short lost its bits where the recording ends: its close-up is the recording's last
-// milliseconds.
+// milliseconds, up to the middle.
 void CloseUpAtTheEnd(TapeReport* r, const TapeFileLine* line, bool body) {
   const TapeBlockPlace* place = body ? &line->bodyPlace : &line->headerPlace;
   int use = body ? line->bodyRead.use : line->headerRead.use;
   if (use != kBlockCut || place->copies == 0) return;
   int copy = place->copies - 1;
   TapeCopyNote note{line->stream, body, copy, static_cast<double>(r->frames), place->copyBytes[copy]};
-  double centre = static_cast<double>(r->frames) - CloseUpHalf(r);
-  StartCloseUp(r, &note, centre > 0 ? centre : 0, false);
+  int i = StartCloseUp(r, &note, static_cast<double>(r->frames), false);
+  if (i >= 0) r->closeUp[i].atEnd = true;
 }
 
 }  // namespace

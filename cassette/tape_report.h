@@ -56,6 +56,7 @@ struct ReportCloseUp {
   double centre;  // frames
   int twin;       // the close-up of the same place in the other copy, or -1
   bool isTwin;    // this is the other copy's place of another close-up
+  bool atEnd;     // the recording ends at its middle (a block cut short)
   uint64_t first;  // frame of samples[0]
   uint32_t sampleCount;
   uint32_t pulseCount;

@@ -29,21 +29,24 @@ void Say(Findings* f, const char* format, First first, Rest... rest) {
   (void)std::snprintf(f->lines[f->count++], 160, format, first, rest...);
 }
 
-void FindLevel(const TapeReport* r, int channel, Findings* f) {
+// `named`: the channel is said (when no channel carries the tape, every one is looked at).
+void FindLevel(const TapeReport* r, int channel, bool named, Findings* f) {
   const ReportChannel* c = &r->channel[channel];
+  char on[24] = "";
+  if (named) (void)std::snprintf(on, sizeof on, " on channel %d", channel + 1);
   double peak = PeakLevelDb(r, channel);
   if (peak < -90.0) {
     Say(f, "silence: no sample above -90 dBFS on channel %d", channel + 1);
     return;
   }
   if (peak < kLowLevelDb) {
-    Say(f, "level low: peaks at %d dBFS; record it louder", static_cast<int>(std::lround(peak)));
+    Say(f, "level low%s: peaks at %d dBFS; record it louder", on, static_cast<int>(std::lround(peak)));
   }
   if (c->samples > 0 && static_cast<double>(c->atFullScale) > kClippedShare * static_cast<double>(c->samples)) {
     char share[24];
     FormatFixed(100.0 * static_cast<double>(c->atFullScale) / static_cast<double>(c->samples), 1, share,
                 sizeof share);
-    Say(f, "signal clipped: %s %% of the samples at full scale; record it quieter", share);
+    Say(f, "signal clipped%s: %s %% of the samples at full scale; record it quieter", on, share);
   }
 }
 
@@ -158,9 +161,9 @@ int TapeFindings(const TapeReport* r, char (*lines)[160], int most) {
   const ReportStream* s = &r->stream[stream];
   if (!r->signal.found) {
     Say(&f, "%s", "no tape signal: no tape mark was found on any channel");
-    for (int c = 0; c < r->channels; ++c) FindLevel(r, c, &f);
+    for (int c = 0; c < r->channels; ++c) FindLevel(r, c, r->channels > 1, &f);
   } else {
-    FindLevel(r, stream / 2, &f);
+    FindLevel(r, stream / 2, false, &f);
     if (r->signal.inverted) Say(&f, "%s", "polarity inverted: the pulses are low first");
     FindSpeed(r, s, &f);
     FindDropouts(r, s, &f);

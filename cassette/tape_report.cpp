@@ -113,6 +113,7 @@ int StartCloseUp(TapeReport* r, const TapeCopyNote* note, double centre, bool is
     c->isTwin = isTwin;
     c->atEnd = false;
     double half = CloseUpHalf(r);
+    if (c->centre + half > r->closeUpsReach) r->closeUpsReach = c->centre + half;
     c->first = c->centre > half ? static_cast<uint64_t>(c->centre - half) : 0;
     c->sampleCount = 0;
     c->pulseCount = 0;
@@ -180,6 +181,7 @@ void NotePulse(void* context, const TapePulseNote* note) {
     }
   }
   s->recent[s->recentCount++ % kRecentPulses] = pulse;
+  if (pulse.start > r->closeUpsReach) return;
   for (ReportCloseUp& c : r->closeUp) {
     if (c.active && c.stream == note->stream && InWindow(r, &c, &pulse)) AddCloseUpPulse(&c, &pulse);
   }
@@ -299,11 +301,10 @@ void ReportFrames(TapeReport* r, const float* frames, size_t count) {
       while ((frame + i) / c->envelope.width >= kReportBuckets) HalveSeries(&c->envelope);
       uint64_t bucketEnd = ((frame + i) / c->envelope.width + 1) * c->envelope.width;
       size_t stop = bucketEnd - frame < count ? static_cast<size_t>(bucketEnd - frame) : count;
-      float lo = 8.0f, hi = -8.0f;
+      float lo = 3.4e38f, hi = -3.4e38f;
       for (size_t k = i; k < stop; ++k) {
         float x = frames[k * stride + static_cast<size_t>(ch)];
-        if (!(x == x)) x = 0.0f;
-        x = x > 8.0f ? 8.0f : (x < -8.0f ? -8.0f : x);
+        if (!(x == x)) x = 0.0f;  // NaN reads as silence, as the decoder takes it
         lo = x < lo ? x : lo;
         hi = x > hi ? x : hi;
         ++c->levels[LevelBin(x)];

@@ -110,6 +110,7 @@ struct TapeReport {
   int damaged;
   TapeFileLine files[kReportFiles];
   int closeUpsLeftOut;  // close-ups not shown for the cap
+  double closeUpsReach;  // no close-up started so far reaches beyond this frame
   ReportChannel channel[kTapeMaxChannels];
   ReportStream stream[kReportStreams];
   ReportCloseUp closeUp[kCloseUpSlots];

@@ -837,6 +837,12 @@ TEST(MztapeHostileInput, DecodeEndsCleanly) {
     EXPECT_TRUE(r.status == 0 || r.status == 2 || r.status == 3) << c.first << ": " << r.status;
     EXPECT_EQ(r.err, "") << c.first;
     EXPECT_EQ(r.out.rfind(c.first + ": ", 0), 0u) << c.first << ": " << r.out;
+    // The report of each: written whole, closed.
+    RunResult scan = Mztape(dir, {"scan", "--report", "hostile.html", c.first});
+    EXPECT_EQ(scan.status, r.status) << c.first;
+    EXPECT_EQ(scan.err, "") << c.first;
+    std::string html = dir.Read("hostile.html");
+    EXPECT_EQ(html.substr(html.size() - 8), "</html>\n") << c.first;
   }
 }
 

@@ -2,7 +2,8 @@
 # The whole process of `mztape decode` on a 20-minute recording at 44.1 kHz, 16 bits: files of
 # 4 KiB each, recorded by `mztape encode` in the machine's own form until the recording is 20
 # minutes long. Prints the real-time factor (recording length over wall time) and the peak
-# memory, and checks that every file comes back byte for byte.
+# memory, and checks that every file comes back byte for byte; then the same with --report
+# (and the report's size).
 # usage: mztape_bench.sh MZTAPE [MINUTES]
 set -euo pipefail
 
@@ -58,4 +59,15 @@ printf 'mztape decode: %d files on a %s s recording (44100 Hz, 16-bit, %d bytes)
 awk -v s="$seconds" -v w="$wall" -v p="$peak" 'BEGIN {
   if (w < 0.01) w = 0.01
   printf "  wall time %.2f s: %.0f times real time; peak memory %.1f MB\n", w, s / w, p / 1024
+}'
+
+mkdir reported
+cd reported
+/usr/bin/time -f '%e %M' -o ../time.out "$mztape" decode --report bench.html ../bench.wav > ../report.out
+cd ..
+read -r wall peak < time.out
+cmp -s decode.out report.out || { echo "FAIL: decode --report printed other lines" >&2; exit 1; }
+awk -v s="$seconds" -v w="$wall" -v p="$peak" -v b="$(stat -c %s reported/bench.html)" 'BEGIN {
+  if (w < 0.01) w = 0.01
+  printf "mztape decode --report: wall time %.2f s: %.0f times real time; peak memory %.1f MB; report %.0f KB\n", w, s / w, p / 1024, b / 1024
 }'

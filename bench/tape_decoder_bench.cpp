@@ -10,6 +10,7 @@
 
 #include "cassette/decoder.h"
 #include "cassette/encoder.h"
+#include "cassette/tape_report.h"
 
 namespace {
 
@@ -84,6 +85,37 @@ void BM_DecodeNoisyMono44100(benchmark::State& state) {
   RunDecoder(state, frames, 44100, 1);
 }
 
+// The same with a report gathered (what `mztape decode --report` adds), to compare with the run
+// without one.
+void CountReportedFile(void* context, const TapeFileRead* file) {
+  TapeFileLine line;
+  TakeFileLine(file, &line);
+  AddReportFile(static_cast<TapeReport*>(context), &line, file->sound);
+}
+
+void BM_DecodeMono44100WithReport(benchmark::State& state) {
+  static const std::vector<float> frames = Recording(44100);
+  static TapeReport* report = new TapeReport;
+  for (auto _ : state) {
+    TapeDecoder* decoder = CreateTapeDecoder(44100, 1, CountReportedFile, report);
+    StartTapeReport(report, 1, "bench", 44100, 1, decoder);
+    for (size_t at = 0; at < frames.size(); at += kPiece) {
+      size_t n = frames.size() - at < kPiece ? frames.size() - at : kPiece;
+      ReportFrames(report, frames.data() + at, n);
+      FeedTapeDecoder(decoder, frames.data() + at, n);
+      ReportFramesFed(report);
+    }
+    FinishTapeDecoder(decoder);
+    FinishTapeReport(report, decoder, "bench\n", false);
+    DestroyTapeDecoder(decoder);
+    benchmark::DoNotOptimize(report->sound);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * frames.size()));
+  state.counters["sound_files"] = report->sound;
+  state.counters["realtime_x"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * frames.size()) / 44100, benchmark::Counter::kIsRate);
+}
+
 // Below 32000 Hz the pulses come from the pulse search, not the edges.
 void BM_DecodeMono8000(benchmark::State& state) {
   static const std::vector<float> frames = Recording(8000);
@@ -109,6 +141,7 @@ void BM_DecodeSecondOfTwoChannels48000(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DecodeMono44100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeMono44100WithReport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeNoisyMono44100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeSecondOfTwoChannels48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeMono8000)->Unit(benchmark::kMillisecond);

@@ -123,6 +123,11 @@ void GetTapeSignal(const TapeDecoder* decoder, TapeSignal* signal) {
   if (s->measuredFrames > 0) signal->speed = s->nominalFrames / s->measuredFrames;
 }
 
+void WatchTapeDecoder(TapeDecoder* decoder, const TapeWatch* watch) {
+  if (decoder == nullptr) return;
+  decoder->watch = watch != nullptr ? *watch : TapeWatch{};
+}
+
 void DestroyTapeDecoder(TapeDecoder* decoder) {
   if (decoder == nullptr) return;
   for (int c = 0; c < decoder->channels; ++c) delete decoder->front[c].pulses;

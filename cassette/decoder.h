@@ -26,6 +26,18 @@ struct TapeBlockRead {
   uint64_t problemFrame;  // where a failure or the cut lies, in frames from the recording's start
 };
 
+// Where a block lies on the recording, in frames from its start, and how each copy fared.
+struct TapeBlockPlace {
+  uint64_t gapFrame;      // where the gap of short pulses before its tape mark began
+  uint64_t markFrame;     // where its tape mark began
+  int copies;             // copies found: 0 to 2
+  uint64_t copyStart[2];  // a copy's first start bit
+  uint64_t copyEnd[2];    // the long pulse after its check (or its last pulse)
+  uint64_t copyFault[2];  // where it first broke the bytes' framing; 0 when it never did
+  uint32_t copyBytes[2];  // bytes read in bit sync from its start
+  bool copyPass[2];       // it passed its check whole
+};
+
 struct TapeFileRead {
   uint64_t startFrame;  // where the file's long tape mark begins
   uint8_t header[kTapeHeaderSize];  // best bytes: exactly as recorded when the header is sound
@@ -34,6 +46,9 @@ struct TapeFileRead {
   uint32_t bodyLength;  // body bytes at `body`: the header's Size when the body is whole
   TapeBlockRead bodyRead;
   bool sound;  // header and body both passed their checks and the body is whole
+  int stream;  // the pulse stream it was read from: 2 * channel, + 1 for inverted polarity
+  TapeBlockPlace headerPlace;
+  TapeBlockPlace bodyPlace;  // copies 0 when the body was not found
 };
 
 typedef void (*TapeFileSink)(void* context, const TapeFileRead* file);
@@ -73,3 +88,38 @@ void FinishTapeDecoder(TapeDecoder* decoder);
 void GetTapeSignal(const TapeDecoder* decoder, TapeSignal* signal);
 
 void DestroyTapeDecoder(TapeDecoder* decoder);
+
+// What a report of the recording needs beyond the files, handed over as the decoder comes upon
+// it; nothing of it is gathered unless asked for. `stream` is 2 * channel, + 1 for inverted
+// polarity; frames count from the recording's start.
+struct TapePulseNote {
+  int stream;
+  double start;   // rising edge (falling, inverted)
+  double middle;  // where the level changed; <= start when not known
+  double end;
+  int kind;       // TapePulseKind, with kTapePulseDoubt added for a pulse in doubt
+  double unit;    // the stream's pulse length against nominal, as tracked at this pulse
+  bool speedFound;
+  bool inCopy;    // inside a block copy
+  bool inSignal;  // in a copy, between copies, in a tape mark or a gap of short pulses
+};
+enum TapePulseKind { kTapePulseShort = 0, kTapePulseLong = 1, kTapePulseNone = 2 };
+constexpr int kTapePulseDoubt = 4;
+
+struct TapeCopyNote {
+  int stream;
+  bool body;       // a body block, else a header
+  int copy;        // 0 first, 1 second
+  double frame;    // its first start bit, or where it broke the framing
+  uint32_t byte;   // the byte in the block at `frame`
+};
+
+struct TapeWatch {
+  void* context;
+  void (*pulse)(void* context, const TapePulseNote* note);
+  void (*copyStart)(void* context, const TapeCopyNote* note);
+  void (*copyFault)(void* context, const TapeCopyNote* note);
+};
+
+// Sets (or, with null, clears) what hears of the pulses and copies; the decoder copies it.
+void WatchTapeDecoder(TapeDecoder* decoder, const TapeWatch* watch);

@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "cassette/audio.h"
 #include "cassette/decoder.h"
 #include "cassette/encoder.h"
+#include "cassette/tape_lines.h"
+#include "cassette/tape_report.h"
 #include "cli/helpversion.h"
 #include "formats/bytes.h"
 #include "formats/mzf.h"
@@ -28,17 +31,23 @@ enum ExitStatus {
 };
 
 constexpr const char kUsage[] =
-    "usage: mztape decode [-k] RECORDING...\n"
+    "usage: mztape decode [-k] [--report REPORT.html] RECORDING...\n"
+    "       mztape scan [--report REPORT.html] RECORDING...\n"
     "       mztape encode [-o OUT.wav] [-r RATE] [--bits 8|16] [--fast] [--invert] FILE...\n";
 
 constexpr const char kHelp[] =
-    "usage: mztape decode [-k] RECORDING...\n"
+    "usage: mztape decode [-k] [--report REPORT.html] RECORDING...\n"
+    "       mztape scan [--report REPORT.html] RECORDING...\n"
     "       mztape encode [-o OUT.wav] [-r RATE] [--bits 8|16] [--fast] [--invert] FILE...\n"
     "Reads Sharp MZ-700 cassette recordings (WAV, FLAC and every file libsndfile reads) into MZF\n"
     "files, and records MZF files as a WAV file that the machine loads.\n"
     "\n"
     "  decode         writes every sound file found as NAME.mzf into the current directory\n"
     "    -k           also writes a file that is not sound as NAME.damaged.mzf\n"
+    "    --report REPORT.html\n"
+    "                 also writes a picture of the recordings: where each block lies, how it\n"
+    "                 was read, the level, the speed, the pulse lengths and close-ups of faults\n"
+    "  scan           writes only that picture, BASE.html per recording unless --report is given\n"
     "  encode         records the MZF files (or MZT tapes) in order onto one WAV file, OUT.wav\n"
     "                 or the first FILE's name with .wav, in the current directory\n"
     "    -o OUT.wav   the recording's name\n"
@@ -57,25 +66,9 @@ int UsageError(const char* message, const char* detail) {
   return kExitFailure;
 }
 
-// A time in the recording as m:ss.s, rounded to a tenth of a second.
-void FormatTime(uint64_t frames, uint32_t sampleRate, char* text, size_t capacity) {
-  uint64_t tenths = (frames * 10 + sampleRate / 2) / sampleRate;
-  (void)std::snprintf(text, capacity, "%llu:%02u.%u",
-                      static_cast<unsigned long long>(tenths / 600),
-                      static_cast<unsigned>(tenths % 600 / 10), static_cast<unsigned>(tenths % 10));
-}
-
 // True when `name` exists and is the same file as one of `inputs`.
 bool IsInputFile(const char* name, char* const* inputs, int inputCount) {
   return IsOneOfFiles(name, inputs, inputCount);
-}
-
-// A file's line: position, type and name as Velkor shows them, size, load and exec address.
-// `quoted` is the name in double quotes.
-void PrintFileColumns(const char* position, uint8_t attribute, const char* quoted, uint16_t size,
-                      uint16_t load, uint16_t exec) {
-  std::printf("%8s  %-3.3s  %-19s %5u  %04X %04X", position, AttributeName(attribute), quoted,
-              size, load, exec);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -84,7 +77,6 @@ void PrintFileColumns(const char* position, uint8_t attribute, const char* quote
 // The output names of one run. Open addressing over a fixed table: every name written in the
 // run (and every name passed over because it is an input) is kept, with the next number to try
 // for a further file of that name.
-constexpr int kOutputNameSize = kShownNameSize + 24;  // base, "-NNNNN", ".damaged.mzf"
 constexpr uint32_t kNameSlots = 1u << 14;
 constexpr uint32_t kNamesAllowed = kNameSlots / 4 * 3;
 
@@ -103,24 +95,16 @@ uint32_t HashName(const char* name) {
   return hash;
 }
 
-// Everything one file's line shows; kept until the recording's own line is out.
-struct FileLine {
-  uint64_t startFrame;
-  uint8_t attribute;
-  char quoted[kQuotedNameSize];
-  uint16_t size;
-  uint16_t load;
-  uint16_t exec;
-  TapeBlockRead headerRead;
-  TapeBlockRead bodyRead;
-  char output[kOutputNameSize];  // empty when nothing was written
-};
-
 constexpr int kPendingLines = 256;
 constexpr size_t kReadFrames = 4096;
 
 struct DecodeRun {
   bool keepDamaged;
+  bool scan;                 // no MZF file written, a report of every recording
+  const char* reportName;    // the one report of the run, or null
+  ReportOutput reportOutput;
+  bool reportOpen;
+  TapeReport* report;        // of the recording being read; null without a report
   char** inputs;
   int inputCount;
   bool failed;  // an output could not be written, or a recording not read
@@ -135,9 +119,10 @@ struct DecodeRun {
   bool finished;
   bool headLinePrinted;
   int pendingCount;
+  int recordingIndex;
   int sound;
   int damaged;
-  FileLine pending[kPendingLines];
+  TapeFileLine pending[kPendingLines];
   float frames[kReadFrames * kTapeMaxChannels];
 };
 
@@ -183,7 +168,7 @@ bool ChooseOutputName(DecodeRun* run, const char* base, const char* suffix, char
 }
 
 // Writes the header as recorded, then the body, under the file's output name.
-void WriteTapeFile(DecodeRun* run, FileLine* line, const TapeFileRead* file, const char* suffix) {
+void WriteTapeFile(DecodeRun* run, TapeFileLine* line, const TapeFileRead* file, const char* suffix) {
   EntryName name;
   TakeEntryName(file->header + 1, &name);
   char base[kShownNameSize];
@@ -213,60 +198,18 @@ void WriteTapeFile(DecodeRun* run, FileLine* line, const TapeFileRead* file, con
 }
 
 void PrintRecordingLine(DecodeRun* run) {
-  const AudioInput* input = &run->input;
-  char length[24];
-  FormatTime(run->finished ? run->framesRead : input->frames, input->sampleRate, length,
-             sizeof length);
-  std::printf("%s: %u Hz, %s, %d channel%s, %s; ", run->recording, input->sampleRate,
-              AudioEncodingName(input->format), input->channels, input->channels == 1 ? "" : "s",
-              length);
   TapeSignal signal;
   GetTapeSignal(run->decoder, &signal);
-  if (!signal.found) {
-    std::printf("no tape signal\n");
-    return;
-  }
-  std::printf("tape signal on channel %d, polarity %s, speed %.1f %% of nominal\n",
-              signal.channel + 1, signal.inverted ? "inverted" : "normal", signal.speed * 100.0);
+  static char line[kPathCapacity + 256];
+  FormatRecordingLine(run->recording, &run->input, run->finished ? run->framesRead : run->input.frames,
+                      &signal, line, sizeof line);
+  (void)std::fputs(line, stdout);
 }
 
-// How a block was read, for the file's line.
-void FormatBlockRead(const TapeBlockRead* read, uint32_t sampleRate, char* text, size_t capacity) {
-  char at[24];
-  FormatTime(read->problemFrame, sampleRate, at, sizeof at);
-  switch (read->use) {
-    case kBlockFirstCopy:
-      (void)std::snprintf(text, capacity, "first copy");
-      break;
-    case kBlockSecondCopy:
-      (void)std::snprintf(text, capacity, "second copy");
-      break;
-    case kBlockCombined:
-      (void)std::snprintf(text, capacity, "copies combined");
-      break;
-    case kBlockFailed:
-      (void)std::snprintf(text, capacity, "failed at %s", at);
-      break;
-    case kBlockCut:
-      (void)std::snprintf(text, capacity, "cut at %s", at);
-      break;
-    default:
-      (void)std::snprintf(text, capacity, "missing");
-      break;
-  }
-}
-
-void PrintFileLine(const DecodeRun* run, const FileLine* line) {
-  uint32_t rate = run->input.sampleRate;
-  char position[24];
-  FormatTime(line->startFrame, rate, position, sizeof position);
-  char header[40];
-  char body[40];
-  FormatBlockRead(&line->headerRead, rate, header, sizeof header);
-  FormatBlockRead(&line->bodyRead, rate, body, sizeof body);
-  PrintFileColumns(position, line->attribute, line->quoted, line->size, line->load, line->exec);
-  std::printf("  %-18s %-18s %s\n", header, body,
-              line->output[0] != '\0' ? line->output : "not written");
+void PrintFileLine(const DecodeRun* run, const TapeFileLine* line) {
+  char text[kOutputNameSize + 160];
+  FormatFileLine(line, run->input.sampleRate, text, sizeof text);
+  (void)std::fputs(text, stdout);
 }
 
 // Prints the recording's line (once) and the files' lines kept so far. The recording's line
@@ -282,27 +225,64 @@ void PrintPending(DecodeRun* run) {
 void TakeTapeFile(void* context, const TapeFileRead* file) {
   DecodeRun* run = static_cast<DecodeRun*>(context);
   if (run->pendingCount == kPendingLines) PrintPending(run);
-  FileLine* line = &run->pending[run->pendingCount++];
-  std::memset(line, 0, sizeof *line);
-  const CMTHeaderStr* header = reinterpret_cast<const CMTHeaderStr*>(file->header);
-  EntryName name;
-  TakeEntryName(header->Name, &name);
-  line->startFrame = file->startFrame;
-  line->attribute = header->Attribute;
-  QuoteName(name.shown, '"', line->quoted);
-  line->size = Get16(header->Size);
-  line->load = Get16(header->LoadAddress);
-  line->exec = Get16(header->ExecAddress);
-  line->headerRead = file->headerRead;
-  line->bodyRead = file->bodyRead;
+  TapeFileLine* line = &run->pending[run->pendingCount++];
+  TakeFileLine(file, line);
 
   bool sound = file->sound && file->bodyLength == line->size;
   if (sound) {
     ++run->sound;
-    WriteTapeFile(run, line, file, ".mzf");
+    if (!run->scan) WriteTapeFile(run, line, file, ".mzf");
   } else {
     ++run->damaged;
     if (run->keepDamaged) WriteTapeFile(run, line, file, ".damaged.mzf");
+  }
+  if (run->report != nullptr) AddReportFile(run->report, line, sound);
+}
+
+// The report's file: the run's one (opened with the first recording), or with scan and no
+// --report, BASE.html of each recording. False when it cannot be opened.
+bool OpenRecordingReport(DecodeRun* run, const char* recording, char* name) {
+  if (run->reportName != nullptr) {
+    if (run->reportOpen) return true;
+    if (IsInputFile(run->reportName, run->inputs, run->inputCount)) {
+      (void)std::fprintf(stderr, "mztape: %s is an input file, not replaced\n", run->reportName);
+      return false;
+    }
+    if (!OpenReportOutput(&run->reportOutput, run->reportName)) {
+      (void)std::fprintf(stderr, "mztape: cannot write '%s'\n", run->reportName);
+      return false;
+    }
+    run->reportOpen = true;
+    return true;
+  }
+  const char* slash = std::strrchr(recording, '/');
+  const char* base = slash == nullptr ? recording : slash + 1;
+  const char* dot = std::strrchr(base, '.');
+  size_t keep = dot == nullptr || dot == base ? std::strlen(base) : static_cast<size_t>(dot - base);
+  char stem[kShownNameSize];
+  (void)std::snprintf(stem, sizeof stem, "%.*s", static_cast<int>(keep), base);
+  if (stem[0] == '\0') (void)std::snprintf(stem, sizeof stem, "report");
+  if (!ChooseOutputName(run, stem, ".html", name) || !OpenReportOutput(&run->reportOutput, name)) {
+    (void)std::fprintf(stderr, "mztape: cannot write '%s.html'\n", stem);
+    return false;
+  }
+  run->reportOpen = true;
+  return true;
+}
+
+// The recording's report into the report file; with scan and no --report, that file is done.
+void WriteRecordingReport(DecodeRun* run, bool readFailed, const char* name) {
+  TapeSignal signal;
+  GetTapeSignal(run->decoder, &signal);
+  static char line[kPathCapacity + 256];
+  FormatRecordingLine(run->recording, &run->input, run->framesRead, &signal, line, sizeof line);
+  FinishTapeReport(run->report, run->decoder, line, readFailed);
+  WriteTapeReport(&run->reportOutput, run->report);
+  if (run->reportName != nullptr) return;
+  run->reportOpen = false;
+  if (!CommitReportOutput(&run->reportOutput)) {
+    (void)std::fprintf(stderr, "mztape: cannot write '%s'\n", name);
+    run->failed = true;
   }
 }
 
@@ -320,6 +300,19 @@ int DecodeRecording(DecodeRun* run, const char* recording) {
     CloseAudioInput(&run->input);
     return kExitFailure;
   }
+  char reportName[kOutputNameSize];
+  reportName[0] = '\0';
+  if (run->report != nullptr) {
+    if (!OpenRecordingReport(run, recording, reportName)) {
+      run->failed = true;
+      DestroyTapeDecoder(run->decoder);
+      run->decoder = nullptr;
+      CloseAudioInput(&run->input);
+      return kExitFailure;
+    }
+    StartTapeReport(run->report, ++run->recordingIndex, recording, run->input.sampleRate,
+                    run->input.channels, run->decoder);
+  }
   run->framesRead = 0;
   run->finished = false;
   run->headLinePrinted = false;
@@ -330,7 +323,9 @@ int DecodeRecording(DecodeRun* run, const char* recording) {
   for (;;) {
     size_t count = ReadAudioFrames(&run->input, run->frames, kReadFrames);
     if (count == 0) break;
+    if (run->report != nullptr) ReportFrames(run->report, run->frames, count);
     FeedTapeDecoder(run->decoder, run->frames, count);
+    if (run->report != nullptr) ReportFramesFed(run->report);
     run->framesRead += count;
   }
   bool readFailed = AudioReadFailed(&run->input);
@@ -338,6 +333,7 @@ int DecodeRecording(DecodeRun* run, const char* recording) {
   run->finished = true;
   PrintPending(run);
   std::printf("files: %d sound, %d damaged\n", run->sound, run->damaged);
+  if (run->report != nullptr) WriteRecordingReport(run, readFailed, reportName);
   DestroyTapeDecoder(run->decoder);
   run->decoder = nullptr;
   CloseAudioInput(&run->input);
@@ -359,27 +355,54 @@ int WorseStatus(int a, int b) {
   return kRank[b] > kRank[a] ? b : a;
 }
 
-int Decode(int argc, char** argv) {
+// decode and scan: `scan` writes no MZF file and always a report.
+int Decode(int argc, char** argv, bool scan) {
   DecodeRun* run = &gDecode;
   std::memset(run, 0, sizeof *run);
+  run->scan = scan;
+  const char* command = scan ? "scan: " : "decode: ";
   int first = 0;
   for (; first < argc && argv[first][0] == '-' && argv[first][1] != '\0'; ++first) {
     if (std::strcmp(argv[first], "--") == 0) {
       ++first;
       break;
     }
-    if (std::strcmp(argv[first], "-k") != 0) return UsageError("decode: unknown option ", argv[first]);
-    run->keepDamaged = true;
+    if (std::strcmp(argv[first], "--report") == 0) {
+      if (first + 1 == argc) return UsageError(command, "a value must follow --report");
+      run->reportName = argv[++first];
+    } else if (!scan && std::strcmp(argv[first], "-k") == 0) {
+      run->keepDamaged = true;
+    } else {
+      char message[32];
+      (void)std::snprintf(message, sizeof message, "%sunknown option ", command);
+      return UsageError(message, argv[first]);
+    }
   }
-  if (first == argc) return UsageError("decode: no recording given", "");
+  if (first == argc) return UsageError(command, "no recording given");
   run->inputs = argv + first;
   run->inputCount = argc - first;
+  if (scan || run->reportName != nullptr) {
+    run->report = new (std::nothrow) TapeReport;
+    if (run->report == nullptr) {
+      (void)std::fprintf(stderr, "mztape: out of memory\n");
+      return kExitFailure;
+    }
+  }
 
   int status = kExitSound;
   for (int i = first; i < argc; ++i) {
     status = WorseStatus(status, DecodeRecording(run, argv[i]));
     if (run->failed) status = WorseStatus(status, kExitFailure);
   }
+  if (run->reportOpen) {
+    run->reportOpen = false;
+    if (!CommitReportOutput(&run->reportOutput)) {
+      (void)std::fprintf(stderr, "mztape: cannot write '%s'\n", run->reportName);
+      status = WorseStatus(status, kExitFailure);
+    }
+  }
+  delete run->report;
+  run->report = nullptr;
   return status;
 }
 
@@ -502,9 +525,10 @@ bool EncodeFile(EncodeRun* run, const EncodeOptions* options, const char* name,
     TakeEntryName(header->Name, &entry);
     char quoted[kQuotedNameSize];
     QuoteName(entry.shown, '"', quoted);
-    PrintFileColumns(position, header->Attribute, quoted, size, Get16(header->LoadAddress),
-                     Get16(header->ExecAddress));
-    std::printf("  %s\n", name);
+    char columns[96];
+    FormatFileColumns(columns, sizeof columns, position, header->Attribute, quoted, size,
+                      Get16(header->LoadAddress), Get16(header->ExecAddress));
+    std::printf("%s  %s\n", columns, name);
     EncodeTapeFile(&run->encoder, run->header, run->body, size, form);
     ++*filesDone;
   }
@@ -626,7 +650,8 @@ int MztapeMain(int argc, char** argv) {
   if (AnswerHelpOrVersion(argc, argv, {"mztape", nullptr, nullptr, kHelp})) return kExitSound;
   if (argc < 2) return UsageError(nullptr, "");
   const char* command = argv[1];
-  if (std::strcmp(command, "decode") == 0) return Decode(argc - 2, argv + 2);
+  if (std::strcmp(command, "decode") == 0) return Decode(argc - 2, argv + 2, false);
+  if (std::strcmp(command, "scan") == 0) return Decode(argc - 2, argv + 2, true);
   if (std::strcmp(command, "encode") == 0) return Encode(argc - 2, argv + 2);
   if (std::strcmp(command, "-h") == 0 || std::strcmp(command, "--help") == 0) {
     (void)std::fputs(kUsage, stdout);

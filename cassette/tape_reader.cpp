@@ -119,6 +119,11 @@ void StartCopy(TapeStream* s, double start) {
 }
 
 void StartBlock(TapeStream* s, uint32_t length, bool body, double start) {
+  s->place = TapeBlockPlace{};
+  s->place.markFrame = static_cast<uint64_t>(s->markStart);
+  s->place.gapFrame = s->markGap >= 0 && s->markGap < s->markStart
+                          ? static_cast<uint64_t>(s->markGap)
+                          : s->place.markFrame;
   s->block.copies = 0;
   s->block.length = length;
   s->block.pass[0] = s->block.pass[1] = false;
@@ -168,6 +173,19 @@ uint32_t ReadForward(const uint8_t* pulses, uint32_t stored, uint32_t most, uint
   return first;
 }
 
+// Where the copy lay and how far it was read, for the file's report.
+void NoteCopyPlace(TapeStream* s, int c, uint32_t stored, uint32_t first) {
+  TapeBlockPlace* place = &s->place;
+  place->copies = c + 1;
+  place->copyStart[c] = static_cast<uint64_t>(s->copyStart);
+  double end = s->copyEnd > s->copyStart ? s->copyEnd : s->lastStart;
+  if (stored == 0 || end < s->copyStart) end = s->copyStart;
+  place->copyEnd[c] = static_cast<uint64_t>(end);
+  place->copyFault[c] = s->faulted ? static_cast<uint64_t>(s->fault) : 0;
+  place->copyBytes[c] = first;
+  place->copyPass[c] = s->block.pass[c];
+}
+
 // The bytes of a copy, read in bit sync forward from its start and backward from its end. The
 // end lies beyond the bytes read forward: right after them when they are all there is (a block
 // of unknown size), further on when bytes are missing.
@@ -210,6 +228,7 @@ void ParseCopy(TapeStream* s, uint32_t stored) {
   if (b->pass[c] && known) MeasureSpeed(s, bytes, length);
   b->problem[c] = static_cast<uint64_t>(s->faulted ? s->fault : s->copyStart);
   b->copies = c + 1;
+  NoteCopyPlace(s, c, stored, first);
 }
 
 // Copy 1 where its bytes were lost, from copy 2; sound only when every byte is there, the two
@@ -253,6 +272,7 @@ double ReadQuality(const TapeStream* s) {
 void Report(TapeStream* s) {
   s->file.sound = Passes(s->file.headerRead.use) && Passes(s->file.bodyRead.use) &&
                   s->bodyKnown && s->file.bodyLength == s->bodySize;
+  s->file.stream = s->index;
   ReportFile(s->decoder, s->index, &s->file, ReadQuality(s));
   s->headerDone = false;
 }
@@ -261,12 +281,14 @@ void ReportNoBody(TapeStream* s, int use, uint64_t frame) {
   s->file.body = s->block.bytes[0];
   s->file.bodyLength = 0;
   s->file.bodyRead = TapeBlockRead{use, frame};
+  s->file.bodyPlace = TapeBlockPlace{};
   Report(s);
 }
 
 void HeaderDone(TapeStream* s, int use) {
   std::memcpy(s->file.header, s->block.bytes[0], kTapeHeaderSize);
   s->file.headerRead = TapeBlockRead{use, s->block.problem[0]};
+  s->file.headerPlace = s->place;
   s->headerDone = true;
   s->bodyKnown = Passes(use);
   s->bodySize = s->bodyKnown ? Get16(s->file.header + kMzfSizeAt) : 0;
@@ -277,6 +299,7 @@ void BodyDone(TapeStream* s, int use, uint32_t length, uint64_t problem) {
   s->file.body = s->block.bytes[0];
   s->file.bodyLength = length;
   s->file.bodyRead = TapeBlockRead{use, problem};
+  s->file.bodyPlace = s->place;
   Report(s);
 }
 
@@ -289,9 +312,11 @@ void FinishBlock(TapeStream* s) {
   }
 }
 
+// `gap`: short pulses of a gap already passed.
 void SeekAgain(TapeStream* s, uint32_t gap) {
   s->state = kSeekMark;
   s->seekGap = gap;
+  s->gapStart = gap > 0 ? s->lastStart - gap * s->shortFrames * s->unit : -1;
   s->seekLongs = 0;
   s->seekShorts = 0;
   s->seekErrors = 0;
@@ -318,6 +343,7 @@ void Seek(TapeStream* s, int kind, double start) {
     if (s->seekLongs > 0 && ++s->seekErrors > 2) SeekAgain(s, 0);
   } else if (kind == kPulseShort) {
     if (s->seekLongs == 0) {
+      if (s->seekGap == 0) s->gapStart = start;
       ++s->seekGap;
     } else if (s->seekLongs < kMarkPulsesMin) {
       s->seekLongs = 0;  // stray long pulses in the gap
@@ -338,11 +364,22 @@ void Seek(TapeStream* s, int kind, double start) {
   } else if (s->seekShorts > 0) {
     SeekAgain(s, 0);
   } else if (s->seekGap >= kGapBeforeMark || s->seekLongs > 0) {
-    if (s->seekLongs == 0) s->markStart = start;
+    if (s->seekLongs == 0) {
+      s->markStart = start;
+      s->markGap = s->gapStart;
+    }
     ++s->seekLongs;
   } else {
     s->seekGap = 0;
   }
+}
+
+// A copy's start or fault, to a report that asked for it.
+void NoteCopy(const TapeStream* s, void (*hook)(void*, const TapeCopyNote*), double frame,
+              uint32_t byte) {
+  if (hook == nullptr) return;
+  TapeCopyNote note{s->index, s->readingBody, s->block.copies, frame, byte};
+  hook(s->decoder->watch.context, &note);
 }
 
 // The first place a copy's pulses break the bytes' framing.
@@ -351,6 +388,7 @@ void WatchFraming(TapeStream* s, int kind, double start) {
   if (kind == kPulseBad || (s->bytePos == 0 && kind != kPulseLong)) {
     s->faulted = true;
     s->fault = start;
+    NoteCopy(s, s->decoder->watch.copyFault, start, (s->pulseCount - 1) / 9);
   }
   s->bytePos = s->bytePos == 8 ? 0 : s->bytePos + 1;
 }
@@ -370,7 +408,10 @@ void EndCopy(TapeStream* s, bool shortsAfter) {
 void InCopy(TapeStream* s, int kind, double start) {
   // The copy's time runs from its first start bit: the first copy is opened by the long pulse
   // after the tape mark, which is not one of its own.
-  if (s->pulseCount == 0) s->copyStart = start;
+  if (s->pulseCount == 0) {
+    s->copyStart = start;
+    NoteCopy(s, s->decoder->watch.copyStart, start, 0);
+  }
   if (s->pulseCount == s->block.length * 9) s->copyEnd = start;
   s->pulses[s->pulseCount++] = static_cast<uint8_t>(kind);
   WatchFraming(s, kind, start);
@@ -397,6 +438,7 @@ void AfterCopy(TapeStream* s, int kind, double start) {
 }
 
 void Dispatch(TapeStream* s, int kind, double start) {
+  s->lastStart = start;
   if (s->state == kSeekMark) {
     Seek(s, kind, start);
   } else if (s->state == kInCopy) {
@@ -419,6 +461,7 @@ void StartStream(TapeStream* stream, TapeDecoder* decoder, int index, uint32_t s
   stream->longFrames = kLongPulseUs * 1e-6 * sampleRate;
   stream->unit = 1.0;
   stream->state = kSeekMark;
+  stream->gapStart = -1;
   stream->pulses = storage;
   storage += kMaxCopyPulses;
   for (int c = 0; c < 2; ++c) {
@@ -439,6 +482,18 @@ void ReadPulse(TapeStream* s, int kind, double start, double period, bool agains
   if (kind != kPulseBad && s->state == kInCopy) {
     bool other = againstTimed && Classify(s, period) != (kind & kPulseLong);
     if (other || !HalvesFit(s, kind & kPulseLong, start, period)) kind |= kPulseDoubt;
+  }
+  const TapeWatch* watch = &s->decoder->watch;
+  if (watch->pulse != nullptr) {
+    // A copy's own pulses: up to the end of its bytes and check.
+    bool inCopy = s->state == kInCopy &&
+                  (s->block.length == 0 || s->pulseCount < s->block.length * 9);
+    TapePulseNote note{s->index,      start,
+                       s->middle,     start + period,
+                       kind,          s->unit,
+                       s->speedFound, inCopy,
+                       s->state != kSeekMark || s->seekGap >= kGapBeforeMark};
+    watch->pulse(watch->context, &note);
   }
   Dispatch(s, kind, start);
 }
@@ -488,6 +543,7 @@ void FinishStream(TapeStream* s, uint64_t endFrame) {
     FinishBlock(s);
   } else if (!s->readingBody) {
     s->file.headerRead = TapeBlockRead{kBlockCut, endFrame};
+    s->file.headerPlace = s->place;
     std::memcpy(s->file.header, s->block.bytes[0], kTapeHeaderSize);
     s->bodyKnown = false;
     ReportNoBody(s, kBlockCut, endFrame);

@@ -12,10 +12,14 @@ constexpr uint32_t kMaxBlockBytes = kTapeMaxBody + kTapeCheckSize;
 constexpr uint32_t kMaxCopyPulses = (kMaxBlockBytes + 1) * 9 + 80;
 
 // What one pulse was: a bit, or nothing readable (a dropout, a glitch).
-enum PulseKind : uint8_t { kPulseShort = 0, kPulseLong = 1, kPulseBad = 2 };
+enum PulseKind : uint8_t {
+  kPulseShort = kTapePulseShort,
+  kPulseLong = kTapePulseLong,
+  kPulseBad = kTapePulseNone
+};
 // Added to a pulse whose two halves do not fit its length: its bit is in doubt, and so is its
 // byte.
-constexpr uint8_t kPulseDoubt = 4;
+constexpr uint8_t kPulseDoubt = kTapePulseDoubt;
 
 struct TapeStream;
 
@@ -118,6 +122,9 @@ struct TapeStream {
   uint32_t seekShorts;
   uint32_t seekErrors;  // stray pulses inside the mark
   double markStart;
+  double gapStart;  // where the present gap of short pulses began; < 0 when not known
+  double lastStart;  // where the last pulse began
+  double markGap;    // where the gap before the present tape mark began; < 0 when not known
   bool markSeen;
   // the copy being read
   uint8_t* pulses;  // kMaxCopyPulses
@@ -131,6 +138,7 @@ struct TapeStream {
   double copyEnd;  // where the long pulse after the check begins
   bool readingBody;
   TapeBlock block;
+  TapeBlockPlace place;  // where the block lies, for the file's report
   // the file being read
   bool headerDone;  // header read, body to come
   uint32_t bodySize;  // from a sound header, else 0 with bodyKnown false
@@ -153,6 +161,7 @@ struct TapeDecoder {
   TapeFrontEnd front[kTapeMaxChannels];
   TapeStream streams[2 * kTapeMaxChannels];
   uint8_t* storage;
+  TapeWatch watch;  // all null unless a report is asked for
 };
 
 // Front end: set up, and run over `count` samples spaced `stride` apart.

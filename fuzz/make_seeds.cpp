@@ -146,5 +146,11 @@ int main(int argc, char** argv) {
   std::string wave;
   for (int i = 0; i < 4000; ++i) wave += Le16((i / 3) % 2 == 0 ? 20000 : -20000 + 65536);
   Seed("fuzz_tape_decoder", "raw", Bytes({0, 2}) + wave);
+  // The report: the same recordings, one with a stretch silenced in each copy, and eight channels.
+  Seed("fuzz_tape_report", "two-copies", Bytes({3, 1}) + tapeHeader + tapeBody);
+  Seed("fuzz_tape_report", "both-lost", Bytes({3, 0}) + tapeHeader + tapeBody +
+                                             Bytes({0x20, 0x03, 0x05, 0x30, 0x60, 0x04, 0x05, 0x30}));
+  Seed("fuzz_tape_report", "raw", Bytes({0, 3}) + wave);
+  Seed("fuzz_tape_report", "eight", Bytes({14, 0}) + wave);
   return 0;
 }

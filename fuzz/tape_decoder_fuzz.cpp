@@ -10,10 +10,9 @@
 #include "cassette/decoder.h"
 #include "cassette/encoder.h"
 #include "formats/bytes.h"
+#include "fuzz/tape_input.h"
 
 namespace {
-
-constexpr size_t kMaxSamples = 1 << 20;
 
 struct Found {
   int files;
@@ -45,18 +44,6 @@ void Check(void* context, const TapeFileRead* file) {
   }
 }
 
-struct Recording {
-  float* samples;
-  size_t count;
-};
-
-void Append(void* context, const float* samples, size_t count) {
-  Recording* r = static_cast<Recording*>(context);
-  if (count > kMaxSamples - r->count) count = kMaxSamples - r->count;
-  std::memcpy(r->samples + r->count, samples, count * sizeof(float));
-  r->count += count;
-}
-
 void Decode(const float* frames, size_t frameCount, uint32_t rate, int channels, Found* found) {
   TapeDecoder* decoder = CreateTapeDecoder(rate, channels, Check, found);
   Require(decoder != nullptr);
@@ -74,50 +61,30 @@ void Decode(const float* frames, size_t frameCount, uint32_t rate, int channels,
 
 // Raw samples: 16-bit, little-endian, interleaved.
 void RawSamples(const uint8_t* data, size_t size, uint32_t rate, int channels) {
-  static float frames[kMaxSamples];
-  size_t count = size / 2;
-  if (count > kMaxSamples) count = kMaxSamples;
-  count -= count % static_cast<size_t>(channels);
-  for (size_t i = 0; i < count; ++i) {
-    frames[i] = static_cast<int16_t>(Get16(data + 2 * i)) / 32768.0f;
-  }
+  static float frames[kFuzzMaxSamples];
+  size_t count = TakeRawSamples(data, size, channels, frames);
   Found found{};
-  Decode(frames, count / static_cast<size_t>(channels), rate, channels, &found);
+  Decode(frames, count, rate, channels, &found);
 }
 
 // A recording of the input's header and body; bytes after them overwrite samples, four at a
 // time (a position and a level).
 void MutatedRecording(const uint8_t* data, size_t size, uint32_t rate, bool twoCopies) {
-  static float samples[kMaxSamples];
-  uint8_t header[kTapeHeaderSize] = {};
-  size_t take = size < kTapeHeaderSize ? size : kTapeHeaderSize;
-  std::memcpy(header, data, take);
-  uint16_t bodySize = static_cast<uint16_t>(header[18] % 64);
-  Put16(header + 18, bodySize);
-  uint8_t body[64] = {};
-  for (uint16_t i = 0; i < bodySize && take + i < size; ++i) body[i] = data[take + i];
-  size_t used = take + bodySize < size ? take + bodySize : size;
-
-  Recording r{samples, 0};
-  TapeEncoder encoder;
-  StartTapeEncoder(&encoder, rate, (header[0] & 0x80) != 0, Append, &r);
-  EncodeSilence(&encoder, 20000);
-  const TapeForm form = {200, 500, twoCopies};
-  EncodeTapeFile(&encoder, header, body, bodySize, form);
-  EncodeSilence(&encoder, 20000);
-  FinishTapeEncoder(&encoder);
-
+  static float samples[kFuzzMaxSamples];
+  FuzzTapeFile file;
+  TakeTapeFile(data, size, 64, &file);
+  size_t count = RecordTapeFile(&file, rate, 500, twoCopies, samples);
   bool touched = false;
-  for (size_t at = used; at + 4 <= size && r.count > 0; at += 4) {
-    size_t position = Get16(data + at) * static_cast<size_t>(data[at + 2] + 1) % r.count;
+  for (size_t at = file.used; at + 4 <= size && count > 0; at += 4) {
+    size_t position = Get16(data + at) * static_cast<size_t>(data[at + 2] + 1) % count;
     samples[position] = (static_cast<int>(data[at + 3]) - 128) / 100.0f;
     touched = true;
   }
   Found found{};
-  found.header = header;
-  found.body = body;
-  found.size = bodySize;
-  Decode(samples, r.count, rate, 1, &found);
+  found.header = file.header;
+  found.body = file.body;
+  found.size = file.bodySize;
+  Decode(samples, count, rate, 1, &found);
   if (!touched) Require(found.files == 1 && found.sound == 1 && found.exact);
 }
 

@@ -225,5 +225,36 @@ printf '10 PRINT "{NOPE}"\n' > wrong.txt
 show "$mzbasic" tokenize wrong.txt || printf '(exit status %d)\n' $?
 cd ..
 
+# --- 11. The report of a damaged recording ---------------------------------------------------
+say "mztape's report: a picture of a recording that lost its bits, to see why a file failed"
+printf "Two files of 2000 bytes in the machine's own form (each block twice). 30 ms of the recording\n"
+printf 'are silenced in each copy of their data: for LOST ONE at different places in the two copies,\n'
+printf 'for LOST BOTH at the same place. scan finds where the copies lie (its report says so too):\n'
+mkdir report && cd report
+awk 'BEGIN { for (i = 0; i < 2000; ++i) printf "%c", 65 + (i * 7 + int(i / 13)) % 26 }' > data.bin
+mzf 1 "LOST ONE" 0x1200 0x1200 data.bin > one.mzf
+mzf 1 "LOST BOTH" 0x1200 0x1200 data.bin > both.mzf
+show "$mztape" encode -o damaged.wav one.mzf both.mzf
+"$mztape" scan --report clean.html damaged.wav > /dev/null
+copies=($(grep -o 'data-block="body" data-copy="[12]" data-from="[0-9.]*"' clean.html | sed 's/.*from="//; s/"//'))
+data=$(grep -obUa 'data' damaged.wav | head -n 1 | cut -d: -f1)
+# silence SECONDS: 30 ms of zero samples (16-bit mono, 44100 Hz) from SECONDS on
+silence() {
+  local at=$(awk -v s="$1" -v d="$data" 'BEGIN { printf "%d", d + 8 + 2 * int(s * 44100) }')
+  dd if=/dev/zero of=damaged.wav bs=1 seek="$at" count=2646 conv=notrunc status=none
+}
+silence "$(awk -v t="${copies[0]}" 'BEGIN { print t + 0.5 }')"
+silence "$(awk -v t="${copies[1]}" 'BEGIN { print t + 1.5 }')"
+silence "$(awk -v t="${copies[2]}" 'BEGIN { print t + 1.0 }')"
+silence "$(awk -v t="${copies[3]}" 'BEGIN { print t + 1.0 }')"
+report=$work/report/damaged.html
+printf 'decode --report writes the files as ever, and the report of this recording and of the cut\n'
+printf 'one from step 9:\n'
+show "$mztape" decode --report "$report" damaged.wav ../cassette/cut.wav || printf '(exit status %d)\n' $?
+printf 'The report is %s: open it in a browser. It shows the files, a timeline of the\n' "$report"
+printf 'recording with every gap, tape mark and block copy, the speed, the pulse lengths, and close-ups\n'
+printf 'of the samples where each copy lost its bits.\n'
+cd ..
+
 printf '\nThat was the tour. "man -l docs/velkor.1" (drasil.1, pandrel.1, mztape.1, mzbasic.1) tells the rest.\n'
 printf 'Its media stay in %s/, where the sessions of the README run as printed.\n' "$work"

@@ -224,7 +224,8 @@ RunResult Mztape(const TempDir& dir, const std::vector<std::string>& args) {
 }
 
 const char kUsage[] =
-    "usage: mztape decode [-k] RECORDING...\n"
+    "usage: mztape decode [-k] [--report REPORT.html] RECORDING...\n"
+    "       mztape scan [--report REPORT.html] RECORDING...\n"
     "       mztape encode [-o OUT.wav] [-r RATE] [--bits 8|16] [--fast] [--invert] FILE...\n";
 
 std::string Without(std::map<std::string, std::string> files, const std::vector<std::string>& names) {
@@ -247,6 +248,10 @@ TEST(MztapeCommandLine, UsageErrorsPrintTheUsageAndWriteNothing) {
       {{"decode"}, "mztape: decode: no recording given\n"},
       {{"decode", "-k"}, "mztape: decode: no recording given\n"},
       {{"decode", "-x", "a.wav"}, "mztape: decode: unknown option -x\n"},
+      {{"decode", "--report"}, "mztape: decode: a value must follow --report\n"},
+      {{"decode", "--report", "r.html"}, "mztape: decode: no recording given\n"},
+      {{"scan"}, "mztape: scan: no recording given\n"},
+      {{"scan", "-k", "a.wav"}, "mztape: scan: unknown option -k\n"},
       {{"encode"}, "mztape: encode: no file given\n"},
       {{"encode", "--fast", "--invert"}, "mztape: encode: no file given\n"},
       {{"encode", "-o"}, "mztape: encode: a value must follow -o\n"},
@@ -841,6 +846,12 @@ TEST(MztapeHostileInput, DecodeEndsCleanly) {
     EXPECT_TRUE(r.status == 0 || r.status == 2 || r.status == 3) << c.first << ": " << r.status;
     EXPECT_EQ(r.err, "") << c.first;
     EXPECT_EQ(r.out.rfind(c.first + ": ", 0), 0u) << c.first << ": " << r.out;
+    // The report of each: written whole, closed.
+    RunResult scan = Mztape(dir, {"scan", "--report", "hostile.html", c.first});
+    EXPECT_EQ(scan.status, r.status) << c.first;
+    EXPECT_EQ(scan.err, "") << c.first;
+    std::string html = dir.Read("hostile.html");
+    EXPECT_EQ(html.substr(html.size() - 8), "</html>\n") << c.first;
   }
 }
 

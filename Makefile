@@ -3,13 +3,14 @@ BUILD       ?= build
 ASAN_BUILD  ?= build-asan
 FUZZ_BUILD  ?= build-fuzz
 BENCH_BUILD ?= build-bench
+WINDOWS_BUILD ?= build-windows
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 3
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX      ?= /usr/local
 MAKEFLAGS   += --no-print-directory
 
-.PHONY: all deps build configure lint test test-release test-sanitize fuzz-build fuzz fuzz-smoke bench demo install package clean
+.PHONY: all deps windows-deps windows windows-configure test-windows build configure lint test test-release test-sanitize fuzz-build fuzz fuzz-smoke bench demo install package clean
 
 all: build
 
@@ -70,6 +71,23 @@ bench: deps
 	$(BENCH_BUILD)/tape_decoder_bench
 	bash bench/mztape_bench.sh $(BENCH_BUILD)/mztape
 
+# Windows: every program cross-compiled with mingw-w64 into $(WINDOWS_BUILD)/, statically linked,
+# and packed with the manual pages, README and licence into $(WINDOWS_BUILD)/mztools-VERSION-win64.zip.
+# scripts/windows_deps.sh installs the cross compiler, wine and zip when they are missing, and
+# cross-builds libsndfile with its codecs once into a cache in $$HOME/.cache/mztools.
+windows-deps:
+	@mkdir -p $(WINDOWS_BUILD)
+	@bash scripts/windows_deps.sh > $(WINDOWS_BUILD)/deps-prefix.tmp && mv $(WINDOWS_BUILD)/deps-prefix.tmp $(WINDOWS_BUILD)/deps-prefix
+
+windows-configure: windows-deps
+	prefix=$$(tail -1 $(WINDOWS_BUILD)/deps-prefix); \
+	grep -qsx "MZ_WINDOWS_PREFIX:PATH=$$prefix" $(WINDOWS_BUILD)/CMakeCache.txt || rm -f $(WINDOWS_BUILD)/CMakeCache.txt; \
+	PKG_CONFIG_LIBDIR=$$prefix/lib/pkgconfig cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DMZ_WINDOWS_PREFIX:PATH=$$prefix -DMZ_TESTS=OFF
+
+windows: windows-configure
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_zip
+
 demo: build
 	bash scripts/demo.sh $(BUILD)
 
@@ -86,4 +104,4 @@ package: build
 	@ls -1 $(BUILD)/dist/*.deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD)

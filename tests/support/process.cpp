@@ -15,10 +15,40 @@
 #include <sstream>
 #include <stdexcept>
 
-std::string VelkorExe() { return VELKOR_EXE; }
-std::string DrasilExe() { return DRASIL_EXE; }
-std::string PandrelExe() { return PANDREL_EXE; }
-std::string MztapeExe() { return MZTAPE_EXE; }
+namespace {
+
+const char* Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// The program built here, or its Windows build when the tests are pointed at one.
+std::string ProgramUnderTest(const std::string& built) {
+  const char* windowsDir = Environment("MZ_TEST_PROGRAM_DIR");
+  if (windowsDir == nullptr) return built;
+  return std::string(windowsDir) + "/" + built.substr(built.rfind('/') + 1) + ".exe";
+}
+
+// Windows text: every LF of the output comes as CR LF.
+std::string FromHostText(const std::string& text) {
+  std::string plain;
+  bool bare = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) bare = true;
+    plain += text[i];
+  }
+  return bare ? "<bare LF>\n" + plain : plain;
+}
+
+}  // namespace
+
+bool TestingWindowsPrograms() { return Environment("MZ_TEST_PROGRAM_DIR") != nullptr; }
+
+std::string VelkorExe() { return ProgramUnderTest(VELKOR_EXE); }
+std::string DrasilExe() { return ProgramUnderTest(DRASIL_EXE); }
+std::string PandrelExe() { return ProgramUnderTest(PANDREL_EXE); }
+std::string MztapeExe() { return ProgramUnderTest(MZTAPE_EXE); }
 
 namespace {
 
@@ -78,10 +108,12 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
       setrlimit(RLIMIT_FSIZE, &size);
     }
     std::vector<char*> argv;
+    const char* runner = Environment("MZ_TEST_RUNNER");
+    if (TestingWindowsPrograms() && runner != nullptr) argv.push_back(const_cast<char*>(runner));
     argv.push_back(const_cast<char*>(exe.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(outPipe[1]);
@@ -104,6 +136,10 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (TestingWindowsPrograms()) {
+    result.out = FromHostText(result.out);
+    result.err = FromHostText(result.err);
+  }
   return result;
 }
 

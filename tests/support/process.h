@@ -42,8 +42,14 @@ class TempDir {
   std::string path_;
 };
 
-// The programs under test.
+// The programs under test: the ones this build made, or, when MZ_TEST_PROGRAM_DIR names a
+// folder, the Windows programs <name>.exe in it, started through the program MZ_TEST_RUNNER
+// (wine). Their standard output and error must end every line in CR LF; RunProgram hands them
+// on with LF, and with a line "<bare LF>" first when a line ended otherwise.
 std::string VelkorExe();
 std::string DrasilExe();
 std::string PandrelExe();
 std::string MztapeExe();
+
+// True when the programs under test are the Windows ones.
+bool TestingWindowsPrograms();

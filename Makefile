@@ -10,7 +10,7 @@ JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX      ?= /usr/local
 MAKEFLAGS   += --no-print-directory
 
-.PHONY: all deps windows-deps windows windows-configure test-windows build configure lint test test-release test-sanitize fuzz-build fuzz fuzz-smoke bench demo install package clean
+.PHONY: all deps windows-deps windows windows-configure test-windows lint-windows build configure lint test test-release test-sanitize fuzz-build fuzz fuzz-smoke bench demo install package clean
 
 all: build
 
@@ -39,8 +39,9 @@ lint:
 	xargs -a $(BUILD)/lint-arguments.txt -d '\n' clang-tidy -p $(BUILD) --quiet 2>&1 | { grep -v -E '^[0-9]+ warnings? generated\.$$' || true; }
 
 # Every test twice: the normal build with g++, then clang++ with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
-test: lint test-release test-sanitize fuzz-smoke
+# UndefinedBehaviorSanitizer; then the end-to-end tests once more against the Windows programs,
+# run through wine.
+test: lint test-release test-sanitize fuzz-smoke test-windows
 
 test-release: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -50,6 +51,21 @@ test-sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DMZ_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
+
+# The Windows side of hostio/ through clang-tidy, with the cross build's compile commands and
+# mingw-w64's C++ headers.
+lint-windows: SHELL := /bin/bash
+lint-windows: .SHELLFLAGS := -o pipefail -c
+lint-windows: windows-configure
+	cxx=$$(dirname $$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name))/include/c++; \
+	xargs -a $(WINDOWS_BUILD)/lint-arguments.txt -d '\n' clang-tidy -p $(WINDOWS_BUILD) --quiet \
+	  --extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-isystem$$cxx \
+	  --extra-arg=-isystem$$cxx/x86_64-w64-mingw32 2>&1 | { grep -v -E '^[0-9]+ warnings? generated\.$$' || true; }
+
+# The test program of the normal build, pointed at the programs of the zip (see tests/windows_e2e.sh).
+test-windows: windows configure lint-windows
+	cmake --build $(BUILD) -j $(JOBS) --target mz_tests
+	bash tests/windows_e2e.sh $(BUILD)/tests/mz_tests $(WINDOWS_BUILD)
 
 # libFuzzer targets under clang++; `make fuzz` runs each for FUZZ_SECONDS, `make test` a short smoke.
 fuzz-build: deps

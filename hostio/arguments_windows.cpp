@@ -3,8 +3,10 @@
 #include "hostio/arguments.h"
 #include "hostio/text_windows.h"
 
-// The C runtime's own split of the wide command line, the same rules as for main's arguments.
-extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int expandWildcards,
+// The C runtime's own split of the wide command line, the same rules as for main's arguments;
+// the name is the runtime's.
+extern "C" int __wgetmainargs(  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+int* argc, wchar_t*** argv, wchar_t*** env, int expandWildcards,
                               int* startInfo);
 
 void TakeHostArguments(int* argc, char*** argv) {

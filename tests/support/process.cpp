@@ -29,8 +29,11 @@ std::string ProgramUnderTest(const std::string& built) {
   return std::string(windowsDir) + "/" + built.substr(built.rfind('/') + 1) + ".exe";
 }
 
+}  // namespace
+
 // Windows text: every LF of the output comes as CR LF.
-std::string FromHostText(const std::string& text) {
+std::string FromProgramText(const std::string& text) {
+  if (!TestingWindowsPrograms()) return text;
   std::string plain;
   bool bare = false;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -41,9 +44,13 @@ std::string FromHostText(const std::string& text) {
   return bare ? "<bare LF>\n" + plain : plain;
 }
 
-}  // namespace
-
 bool TestingWindowsPrograms() { return Environment("MZ_TEST_PROGRAM_DIR") != nullptr; }
+
+std::vector<std::string> ProgramCommand(const std::string& exe) {
+  const char* runner = Environment("MZ_TEST_RUNNER");
+  if (TestingWindowsPrograms() && runner != nullptr) return {runner, exe};
+  return {exe};
+}
 
 std::string VelkorExe() { return ProgramUnderTest(VELKOR_EXE); }
 std::string DrasilExe() { return ProgramUnderTest(DRASIL_EXE); }
@@ -107,11 +114,10 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
                      static_cast<rlim_t>(options.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &size);
     }
+    std::vector<std::string> command = ProgramCommand(exe);
+    command.insert(command.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    const char* runner = Environment("MZ_TEST_RUNNER");
-    if (TestingWindowsPrograms() && runner != nullptr) argv.push_back(const_cast<char*>(runner));
-    argv.push_back(const_cast<char*>(exe.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     _exit(127);
@@ -136,10 +142,8 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (TestingWindowsPrograms()) {
-    result.out = FromHostText(result.out);
-    result.err = FromHostText(result.err);
-  }
+  result.out = FromProgramText(result.out);
+  result.err = FromProgramText(result.err);
   return result;
 }
 

@@ -53,3 +53,9 @@ std::string MztapeExe();
 
 // True when the programs under test are the Windows ones.
 bool TestingWindowsPrograms();
+
+// The start of the command that runs `exe`: the runner first for a Windows program.
+std::vector<std::string> ProgramCommand(const std::string& exe);
+
+// A program's standard output or error as the tests compare it: LF line ends (see above).
+std::string FromProgramText(const std::string& text);

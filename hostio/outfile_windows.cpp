@@ -68,6 +68,27 @@ bool RenameOver(const char* temp, const char* target) {
   return false;
 }
 
+// An existing file keeps its name as the folder holds it: Windows finds "MZ700.qd" under
+// "MZ700.QD" too, and the rename would otherwise leave the file under the name as given.
+void TakeStoredName(OutputFile* out, const wchar_t* wide) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(wide, &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FindClose(search);
+  char stored[MAX_PATH * 4];
+  if (WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, stored, sizeof stored, nullptr, nullptr) == 0) {
+    return;
+  }
+  size_t dirLength = static_cast<size_t>(PathFileName(out->target) - out->target);
+  size_t length = std::strlen(stored);
+  // Only a name that differs in case is taken over.
+  if (length != std::strlen(out->target + dirLength) || dirLength + length >= kPathCapacity ||
+      _stricmp(stored, out->target + dirLength) != 0) {
+    return;
+  }
+  std::memcpy(out->target + dirLength, stored, length + 1);
+}
+
 }  // namespace
 
 bool OpenOutput(OutputFile* out, const char* name) {
@@ -81,6 +102,7 @@ bool OpenOutput(OutputFile* out, const char* name) {
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
     return false;
   }
+  if (attributes != INVALID_FILE_ATTRIBUTES) TakeStoredName(out, wide);
 
   HANDLE handle = CreateTempBeside(out->target, out->temp);
   if (handle == INVALID_HANDLE_VALUE) {

@@ -146,3 +146,38 @@ TEST(WindowsPaths, NamesOutsideAscii) {
   EXPECT_TRUE(dir.Exists("QDisk.mzq"));
   EXPECT_TRUE(dir.Exists("hello.mzf"));
 }
+
+// mztape decode numbers names that the rule makes one as it numbers a name written twice.
+TEST(WindowsNameRule, MztapeDecodeKeepsEveryFileLinuxKeeps) {
+  struct Entry {
+    std::string name;
+    std::string onLinux;
+    std::string onWindows;
+  };
+  const std::vector<Entry> entries = {
+      {"A:B", "a:b.mzf", "a_b.mzf"},
+      {"A|B", "a|b.mzf", "a_b-2.mzf"},
+      {"NUL", "nul.mzf", "nul_.mzf"},
+      {"PRN.X", "prn.x.mzf", "prn_.x.mzf"},
+  };
+  TempDir dir;
+  std::string tape;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    tape += Mzf(1, entries[i].name, std::string(3 + i, static_cast<char>('k' + i)));
+  }
+  dir.Write("in.mzt", tape);
+  RunResult encode =
+      RunProgram(MztapeExe(), {"encode", "--fast", "-r", "22050", "-o", "tape.wav", "in.mzt"},
+                 dir.path());
+  ASSERT_EQ(encode.status, 0) << encode.err;
+  RunResult decode = RunProgram(MztapeExe(), {"decode", "tape.wav"}, dir.path());
+  EXPECT_EQ(decode.status, 0) << decode.err;
+  EXPECT_EQ(decode.err, "");
+  std::map<std::string, std::string> expected = {{"in.mzt", tape}, {"tape.wav", dir.Read("tape.wav")}};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string& name = TestingWindowsPrograms() ? entries[i].onWindows : entries[i].onLinux;
+    expected[name] = Mzf(1, entries[i].name, std::string(3 + i, static_cast<char>('k' + i)));
+    EXPECT_NE(decode.out.find("  " + name + "\n"), std::string::npos) << decode.out;
+  }
+  ExpectFiles(dir, expected);
+}

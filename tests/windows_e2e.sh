@@ -21,8 +21,11 @@ unset DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   start=$(date +%s)
   wineboot --init < /dev/null > /dev/null 2>&1
+  wineserver --wait < /dev/null > /dev/null 2>&1 || true  # the server that wineboot started ends
   echo "wine prefix made in $(( $(date +%s) - start )) s: $WINEPREFIX"
 fi
+# A server left from an earlier run of this folder's prefix is stopped first.
+wineserver --kill < /dev/null > /dev/null 2>&1 || true
 wineserver --persistent < /dev/null > /dev/null 2>&1
 # Every program started once, so that wine has its services up before the first test.
 wine cmd /c exit < /dev/null > /dev/null 2>&1 || true

@@ -65,6 +65,7 @@ lint-windows: windows-configure
 # The test program of the normal build, pointed at the programs of the zip (see tests/windows_e2e.sh).
 test-windows: windows configure lint-windows
 	cmake --build $(BUILD) -j $(JOBS) --target mz_tests
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target mz_unit_tests
 	bash tests/windows_e2e.sh $(BUILD)/tests/mz_tests $(WINDOWS_BUILD)
 
 # libFuzzer targets under clang++; `make fuzz` runs each for FUZZ_SECONDS, `make test` a short smoke.
@@ -99,7 +100,7 @@ windows-configure: windows-deps
 	prefix=$$(tail -1 $(WINDOWS_BUILD)/deps-prefix); \
 	grep -qsx "MZ_WINDOWS_PREFIX:PATH=$$prefix" $(WINDOWS_BUILD)/CMakeCache.txt || rm -f $(WINDOWS_BUILD)/CMakeCache.txt; \
 	PKG_CONFIG_LIBDIR=$$prefix/lib/pkgconfig cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DMZ_WINDOWS_PREFIX:PATH=$$prefix -DMZ_TESTS=OFF
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DMZ_WINDOWS_PREFIX:PATH=$$prefix -DMZ_TESTS=ON
 
 windows: windows-configure
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_zip

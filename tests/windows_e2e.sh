@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows programs under wine. First every program of the zip, copied alone into an empty
-# folder, must start and answer (it needs no DLL but the system's own); then the end-to-end
-# tests: the test program of the Linux build, pointed at the .exe files (MZ_TEST_PROGRAM_DIR,
-# MZ_TEST_RUNNER).
+# folder, must start and answer (it needs no DLL but the system's own); then the cross-built
+# unit tests (mz_unit_tests.exe, when built); then the end-to-end tests: the test program of the
+# Linux build, pointed at the .exe files (MZ_TEST_PROGRAM_DIR, MZ_TEST_RUNNER).
 #   windows_e2e.sh <Linux test program> <folder of the Windows programs and the zip> [gtest arguments...]
 # One wineserver, started first with its output sent to /dev/null, serves every program: a
 # server that a test's program started would hold that test's output pipes open.
@@ -48,6 +48,13 @@ for exe in "$scratch"/mztools-*-win64/*.exe; do
   count=$((count + 1))
 done
 echo "$count programs of $(basename "$zip") run alone in an empty folder"
+
+# The unit tests that run no program, cross-built (hostio's Windows side among them).
+if [ -f "$programs/mz_unit_tests.exe" ]; then
+  start=$(date +%s)
+  wine "$programs/mz_unit_tests.exe" --gtest_brief=1 < /dev/null
+  echo "the cross-built unit tests took $(( $(date +%s) - start )) s"
+fi
 
 start=$(date +%s)
 MZ_TEST_PROGRAM_DIR="$programs" MZ_TEST_RUNNER=wine "$tests" "$@"

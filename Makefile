@@ -3,13 +3,14 @@ BUILD       ?= build
 ASAN_BUILD  ?= build-asan
 FUZZ_BUILD  ?= build-fuzz
 BENCH_BUILD ?= build-bench
+WINDOWS_BUILD ?= build-windows
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 3
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX      ?= /usr/local
 MAKEFLAGS   += --no-print-directory
 
-.PHONY: all deps build configure lint test test-release test-sanitize fuzz-build fuzz fuzz-smoke bench demo install package clean
+.PHONY: all deps windows-deps windows windows-configure test-windows lint-windows build configure lint test test-release test-sanitize fuzz-build fuzz fuzz-smoke bench demo install package clean
 
 all: build
 
@@ -38,8 +39,9 @@ lint:
 	xargs -a $(BUILD)/lint-arguments.txt -d '\n' clang-tidy -p $(BUILD) --quiet 2>&1 | { grep -v -E '^[0-9]+ warnings? generated\.$$' || true; }
 
 # Every test twice: the normal build with g++, then clang++ with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
-test: lint test-release test-sanitize fuzz-smoke
+# UndefinedBehaviorSanitizer; then the end-to-end tests once more against the Windows programs,
+# run through wine.
+test: lint test-release test-sanitize fuzz-smoke test-windows
 
 test-release: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -49,6 +51,22 @@ test-sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DMZ_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
+
+# The Windows side of hostio/ through clang-tidy, with the cross build's compile commands and
+# mingw-w64's C++ headers.
+lint-windows: SHELL := /bin/bash
+lint-windows: .SHELLFLAGS := -o pipefail -c
+lint-windows: windows-configure
+	cxx=$$(dirname $$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name))/include/c++; \
+	xargs -a $(WINDOWS_BUILD)/lint-arguments.txt -d '\n' clang-tidy -p $(WINDOWS_BUILD) --quiet \
+	  --extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-isystem$$cxx \
+	  --extra-arg=-isystem$$cxx/x86_64-w64-mingw32 2>&1 | { grep -v -E '^[0-9]+ warnings? generated\.$$' || true; }
+
+# The test program of the normal build, pointed at the programs of the zip (see tests/windows_e2e.sh).
+test-windows: windows configure lint-windows
+	cmake --build $(BUILD) -j $(JOBS) --target mz_tests
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target mz_unit_tests
+	bash tests/windows_e2e.sh $(BUILD)/tests/mz_tests $(WINDOWS_BUILD)
 
 # libFuzzer targets under clang++; `make fuzz` runs each for FUZZ_SECONDS, `make test` a short smoke.
 fuzz-build: deps
@@ -71,6 +89,23 @@ bench: deps
 	$(BENCH_BUILD)/tape_decoder_bench
 	bash bench/mztape_bench.sh $(BENCH_BUILD)/mztape
 
+# Windows: every program cross-compiled with mingw-w64 into $(WINDOWS_BUILD)/, statically linked,
+# and packed with the manual pages, README and licence into $(WINDOWS_BUILD)/mztools-VERSION-win64.zip.
+# scripts/windows_deps.sh installs the cross compiler, wine and zip when they are missing, and
+# cross-builds libsndfile with its codecs once into a cache in $$HOME/.cache/mztools.
+windows-deps:
+	@mkdir -p $(WINDOWS_BUILD)
+	@bash scripts/windows_deps.sh > $(WINDOWS_BUILD)/deps-prefix.tmp && mv $(WINDOWS_BUILD)/deps-prefix.tmp $(WINDOWS_BUILD)/deps-prefix
+
+windows-configure: windows-deps
+	prefix=$$(tail -1 $(WINDOWS_BUILD)/deps-prefix); \
+	grep -qsx "MZ_WINDOWS_PREFIX:PATH=$$prefix" $(WINDOWS_BUILD)/CMakeCache.txt || rm -f $(WINDOWS_BUILD)/CMakeCache.txt; \
+	PKG_CONFIG_LIBDIR=$$prefix/lib/pkgconfig cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DMZ_WINDOWS_PREFIX:PATH=$$prefix -DMZ_TESTS=ON
+
+windows: windows-configure
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_zip
+
 demo: build
 	bash scripts/demo.sh $(BUILD)
 
@@ -88,4 +123,4 @@ package: build
 	@ls -1 $(BUILD)/dist/*.deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD)

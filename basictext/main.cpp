@@ -1,3 +1,7 @@
 #include "basictext/mzbasic.h"
+#include "hostio/arguments.h"
 
-int main(int argc, char** argv) { return MzbasicMain(argc, argv); }
+int main(int argc, char** argv) {
+  TakeHostArguments(&argc, &argv);
+  return MzbasicMain(argc, argv);
+}

@@ -128,7 +128,7 @@ std::string DefaultOutput(const uint8_t* nameField, const char* input, const cha
 bool WriteResult(Run* run, const char* input, const std::string& output, const void* bytes,
                  size_t size) {
   if (output == "-") {
-    return std::fwrite(bytes, 1, size, stdout) == size && std::fflush(stdout) == 0;
+    return WriteStandardOutputBytes(bytes, size);
   }
   for (const std::string& done : run->written) {
     if (done == output) {

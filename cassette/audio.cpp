@@ -1,9 +1,6 @@
 #include "cassette/audio.h"
 
-#include <fcntl.h>
 #include <sndfile.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -11,6 +8,7 @@
 #include <cstring>
 
 #include "cassette/decoder.h"
+#include "hostio/files.h"
 
 namespace {
 
@@ -18,7 +16,7 @@ constexpr uint32_t kLowestRate = 8000;
 constexpr uint32_t kHighestRate = 192000;
 
 int OpenFailure(AudioInput* input, int result) {
-  if (input->fd >= 0) close(input->fd);
+  if (input->fd >= 0) CloseDescriptor(input->fd);
   input->fd = -1;
   input->sound = nullptr;
   return result;
@@ -32,7 +30,7 @@ uint32_t Little32(const uint8_t* p) {
 // chunk is looked for among the first kilobytes only).
 unsigned PeekWavFormatTag(int fd) {
   uint8_t head[4096];
-  ssize_t got = pread(fd, head, sizeof head, 0);
+  long got = ReadDescriptorAt(fd, head, sizeof head, 0);
   if (got < 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) {
     return 0;
   }
@@ -95,26 +93,17 @@ sf_count_t OutputTell(void* context) { return std::ftell(static_cast<OutputFile*
 
 int OpenAudioInput(AudioInput* input, const char* name) {
   std::memset(input, 0, sizeof *input);
-  input->fd = open(name, O_RDONLY | O_CLOEXEC);
+  int failure = 0;
+  input->fd = OpenReadDescriptor(name, &failure, &input->systemError);
   if (input->fd < 0) {
-    input->systemError = errno;
-    return OpenFailure(input, errno == ENOENT ? kAudioMissing : kAudioUnreadable);
-  }
-  struct stat info;
-  if (fstat(input->fd, &info) != 0) {
-    input->systemError = errno;
-    return OpenFailure(input, kAudioUnreadable);
-  }
-  if (S_ISDIR(info.st_mode)) {
-    input->systemError = EISDIR;
-    return OpenFailure(input, kAudioUnreadable);
+    return OpenFailure(input, failure == kReadOpenMissing ? kAudioMissing : kAudioUnreadable);
   }
 
   SF_INFO format;
   std::memset(&format, 0, sizeof format);
   // libsndfile owns a descriptor of its own (it closes it even when it fails to open the file);
   // ours stays for a look at a refused file's header.
-  int own = dup(input->fd);
+  int own = DuplicateDescriptor(input->fd);
   if (own < 0) {
     input->systemError = errno;
     return OpenFailure(input, kAudioUnreadable);
@@ -136,7 +125,7 @@ int OpenAudioInput(AudioInput* input, const char* name) {
     (void)std::snprintf(input->detail, sizeof input->detail, "%s", sf_strerror(nullptr));
     return OpenFailure(input, kAudioMalformed);
   }
-  close(input->fd);
+  CloseDescriptor(input->fd);
   input->fd = -1;
   input->format = format.format;
   input->channels = format.channels;
@@ -173,7 +162,7 @@ bool AudioReadFailed(AudioInput* input) { return sf_error(input->sound) != SF_ER
 
 void CloseAudioInput(AudioInput* input) {
   if (input->sound != nullptr) (void)sf_close(input->sound);
-  if (input->fd >= 0) close(input->fd);
+  if (input->fd >= 0) CloseDescriptor(input->fd);
   input->sound = nullptr;
   input->fd = -1;
 }

@@ -1,3 +1,7 @@
 #include "cassette/mztape.h"
+#include "hostio/arguments.h"
 
-int main(int argc, char** argv) { return MztapeMain(argc, argv); }
+int main(int argc, char** argv) {
+  TakeHostArguments(&argc, &argv);
+  return MztapeMain(argc, argv);
+}

@@ -1,8 +1,6 @@
 // mztape: the command line, decode's report and output files, encode's reading of MZF files.
 #include "cassette/mztape.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +16,9 @@
 #include "formats/bytes.h"
 #include "formats/mzf.h"
 #include "formats/names.h"
+#include "hostio/files.h"
 #include "hostio/infile.h"
+#include "hostio/names.h"
 #include "hostio/outfile.h"
 
 namespace {
@@ -145,11 +145,13 @@ void ClaimName(DecodeRun* run, NameSlot* slot, const char* name) {
 }
 
 // The output name for a file of base name `base`: base + suffix, or base-2 + suffix and so on
-// when the run has written that name already or it is one of the run's inputs. False when the
-// run has used up its table of names.
+// when the run has written that name already or it is one of the run's inputs. On Windows the
+// names are kept as the host holds them, so that two names that only the host makes one are
+// numbered too. False when the run has used up its table of names.
 bool ChooseOutputName(DecodeRun* run, const char* base, const char* suffix, char* name) {
   if (run->namesUsed + 2 > kNamesAllowed) return false;
-  (void)std::snprintf(name, kOutputNameSize, "%s%s", base, suffix);
+  (void)std::snprintf(name, kOutputNameSize - 1, "%s%s", base, suffix);
+  MakeHostFileName(name);
   NameSlot* first = FindName(run, name);
   if (!first->used) {
     ClaimName(run, first, name);
@@ -157,7 +159,8 @@ bool ChooseOutputName(DecodeRun* run, const char* base, const char* suffix, char
   }
   for (uint32_t number = first->nextNumber;; ++number) {
     if (run->namesUsed + 1 > kNamesAllowed) return false;
-    (void)std::snprintf(name, kOutputNameSize, "%s-%u%s", base, number, suffix);
+    (void)std::snprintf(name, kOutputNameSize - 1, "%s-%u%s", base, number, suffix);
+    MakeHostFileName(name);
     NameSlot* slot = FindName(run, name);
     if (slot->used) continue;
     ClaimName(run, slot, name);
@@ -181,7 +184,7 @@ void WriteTapeFile(DecodeRun* run, TapeFileLine* line, const TapeFileRead* file,
     return;
   }
   // Replacing a file of an earlier session: its new bytes are on the disk before the rename.
-  bool replacing = access(output, F_OK) == 0;
+  bool replacing = FileExists(output);
   OutputFile out;
   bool written = OpenOutput(&out, output);
   if (written) {
@@ -492,8 +495,7 @@ void SendSamples(void* context, const float* samples, size_t count) {
 // The first FILE's name, without its folders, with its extension (if any) replaced by .wav: the
 // recording goes into the current directory, as every output of these tools does.
 bool DefaultOutputName(const char* file, char* name) {
-  const char* slash = std::strrchr(file, '/');
-  const char* base = slash == nullptr ? file : slash + 1;
+  const char* base = PathFileName(file);
   const char* dot = std::strrchr(base, '.');
   size_t keep = dot == nullptr || dot == base ? std::strlen(base) : static_cast<size_t>(dot - base);
   if (keep + 5 > static_cast<size_t>(kPathCapacity)) return false;

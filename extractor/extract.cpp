@@ -6,12 +6,13 @@
 #include "extractor/velkor.h"
 #include "formats/mzf.h"
 #include "hostio/infile.h"
+#include "hostio/names.h"
 #include "hostio/outfile.h"
 
 namespace {
 
-// Room for a base name and its extension.
-constexpr int kOutputNameSize = kShownNameSize + 8;
+// Room for a base name as the host holds it and its extension.
+constexpr int kOutputNameSize = kHostBaseSize + 8;
 
 // What one extraction writes: the entry and its data in the work buffer.
 struct EntryFiles {
@@ -77,6 +78,44 @@ void WriteEntryFile(const VelkorRun* run, const char* base, const char* extensio
   }
 }
 
+// The host's form of `candidate` as the base of an .mzf file (the extension is taken off again).
+// `candidate` has at most kShownNameSize + 3 characters (a base and "-NN"); the host may add one.
+void MakeHostBase(const char* candidate, char* hostBase) {
+  static const char kExtension[] = ".mzf";
+  size_t length = std::strlen(candidate);
+  std::memcpy(hostBase, candidate, length);
+  std::memcpy(hostBase + length, kExtension, sizeof kExtension);
+  MakeHostFileName(hostBase);
+  hostBase[std::strlen(hostBase) - (sizeof kExtension - 1)] = '\0';
+}
+
+// The base an entry's files get. Where the host holds every name as it is, `base` itself.
+// Elsewhere its host form; when an earlier entry of the run with another base got that name
+// already, the files are numbered -2, -3, ... so that none replaces a file that Linux keeps.
+void ChooseHostBase(VelkorRun* run, const char* base, char* hostBase) {
+  if (!kHostChangesNames) {
+    (void)std::snprintf(hostBase, kHostBaseSize, "%s", base);
+    return;
+  }
+  char candidate[kShownNameSize + 8];
+  (void)std::snprintf(candidate, sizeof candidate, "%s", base);
+  // At most kEntryCapacity entries: a number from 2 to kEntryCapacity + 1 is always free.
+  for (unsigned number = 2; number <= kEntryCapacity + 1; ++number) {
+    MakeHostBase(candidate, hostBase);
+    int taken = -1;
+    for (int i = 0; i < run->hostBaseCount && taken < 0; ++i) {
+      if (std::strcmp(run->hostBases[i], hostBase) == 0) taken = i;
+    }
+    if (taken >= 0 && std::strcmp(run->madeBases[taken], base) == 0) return;
+    if (taken < 0) break;
+    (void)std::snprintf(candidate, sizeof candidate, "%.*s-%u", kNameLength, base, number % 100);
+  }
+  if (run->hostBaseCount == kEntryCapacity) return;
+  (void)std::snprintf(run->madeBases[run->hostBaseCount], kShownNameSize, "%s", base);
+  (void)std::snprintf(run->hostBases[run->hostBaseCount], kHostBaseSize, "%s", hostBase);
+  ++run->hostBaseCount;
+}
+
 }  // namespace
 
 bool IsRunInput(const VelkorRun* run, const char* name) {
@@ -85,8 +124,10 @@ bool IsRunInput(const VelkorRun* run, const char* name) {
 
 void ExtractEntry(VelkorRun* run, uint8_t attribute, const EntryName* name, uint16_t size,
                   uint16_t load, uint16_t exec, uint16_t dataOffset) {
-  char base[kShownNameSize];
-  MakeBaseName(name, base);
+  char made[kShownNameSize];
+  MakeBaseName(name, made);
+  char base[kHostBaseSize];
+  ChooseHostBase(run, made, base);
   CMTHeaderStr header;
   BuildMzfHeader(&header, attribute, name->field, size, load, exec);
   EntryFiles entry = {&header, run->work + dataOffset, size};

@@ -14,6 +14,9 @@ constexpr int kEntryCapacity = 50;             // entries per run, over all inpu
 constexpr int kQdRecordSize = kQdHeaderBlockSize;  // framing, QD header, "CRC"
 constexpr int kMztRecordSize = 128;            // an MZF header
 constexpr int kRamRecordSize = 35;             // a RAM-disk entry from its third byte
+// A base name as the host holds it: a '_' behind a device name, a number "-NN", ".mzf" while
+// it is made.
+constexpr int kHostBaseSize = kShownNameSize + 12;
 
 // Modes, set from the first argument.
 enum VelkorMode {
@@ -36,6 +39,11 @@ struct VelkorRun {
   uint8_t qdEntries[kEntryCapacity][kQdRecordSize];
   uint8_t mztEntries[kEntryCapacity][kMztRecordSize];
   uint8_t ramEntries[kEntryCapacity][kRamRecordSize];
+  // On a host that changes names (Windows): each entry's base name and the base its files got,
+  // so that two bases that only the host makes one are numbered apart.
+  int hostBaseCount;
+  char madeBases[kEntryCapacity][kShownNameSize];
+  char hostBases[kEntryCapacity][kHostBaseSize];
 };
 
 // The whole program: banner, switch, one listing per input file. Returns the exit status.

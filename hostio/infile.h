@@ -12,9 +12,6 @@ long InputFileLength(FILE* file);
 // Reads up to `size` bytes from the current position; returns how many came.
 size_t ReadInput(FILE* file, void* to, size_t size);
 
-// True when `name` is an existing regular file, a symbolic link followed.
-bool IsExistingFile(const char* name);
-
 // True when the file `name` exists and is the same file as one of the `count` files named in
 // `files` (whatever path leads to it): an output that must not replace an input.
 bool IsOneOfFiles(const char* name, const char* const* files, int count);

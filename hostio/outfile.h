@@ -32,3 +32,7 @@ void DiscardOutput(OutputFile* out);
 
 // The whole file in one go: OpenOutput, one write, CommitOutput.
 bool WriteWholeFile(const char* name, const void* data, size_t size, bool sync);
+
+// Writes bytes to standard output as they are, with no line-end conversion on any host, and
+// flushes them; false when a write fails.
+bool WriteStandardOutputBytes(const void* data, size_t size);

@@ -10,6 +10,7 @@
 #include "formats/mzf.h"
 #include "formats/names.h"
 #include "formats/qd.h"
+#include "hostio/files.h"
 #include "hostio/infile.h"
 #include "hostio/outfile.h"
 

@@ -13,6 +13,7 @@
 #include "formats/mzf.h"
 #include "formats/names.h"
 #include "formats/qd.h"
+#include "hostio/arguments.h"
 #include "hostio/filelock.h"
 #include "hostio/infile.h"
 #include "hostio/outfile.h"
@@ -117,7 +118,7 @@ bool WriteImage(const char* imageName) {
 int QDFormat() {
   std::printf("Format\n");
   LayOutEmptyQdImage(QDArray);  // offset 61454 stays 0x00
-  int lock = LockFile(kImageName, nullptr);  // an add under way finishes first
+  FileLock lock = LockFile(kImageName, nullptr);  // an add under way finishes first
   bool written = WriteImage(kImageName);
   UnlockFile(lock);
   return written ? kStatusOk : kStatusCannotWrite;
@@ -271,7 +272,7 @@ int AddToImage(const char* MZFileName) {
 // Adds to one image run one after the other, so that none of them drops another's file.
 int AddFileToQD(const char* MZFileName) {
   std::printf("try to add %s\n", MZFileName);
-  int lock = LockFile(kImageNameUpper, kImageName);
+  FileLock lock = LockFile(kImageNameUpper, kImageName);
   int status = AddToImage(MZFileName);
   UnlockFile(lock);
   return status;
@@ -303,5 +304,8 @@ int DrasilMain(int argc, char** argv) {
 
 // Built once as the program and once, with DRASIL_LIBRARY, as a library for the tests.
 #ifndef DRASIL_LIBRARY
-int main(int argc, char** argv) { return DrasilMain(argc, argv); }
+int main(int argc, char** argv) {
+  TakeHostArguments(&argc, &argv);
+  return DrasilMain(argc, argv);
+}
 #endif

@@ -43,11 +43,13 @@ std::vector<Started> StartAdds(const TempDir& dir, const TempDir& logs,
                                const std::vector<std::string>& files) {
   int gate[2];
   if (pipe(gate) != 0) return {};
-  const std::string exe = DrasilExe();
+  const std::vector<std::string> command = ProgramCommand(DrasilExe());
   std::vector<Started> started;
   for (size_t i = 0; i < files.size(); ++i) {
     Started s{-1, logs.Path("out" + std::to_string(i)), logs.Path("err" + std::to_string(i))};
-    const char* argv[] = {exe.c_str(), "add", files[i].c_str(), nullptr};
+    std::vector<const char*> argv;
+    for (const std::string& word : command) argv.push_back(word.c_str());
+    argv.insert(argv.end(), {"add", files[i].c_str(), nullptr});
     s.pid = fork();
     if (s.pid == 0) {
       int out = open(s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -59,7 +61,7 @@ std::vector<Started> StartAdds(const TempDir& dir, const TempDir& logs,
       while (read(gate[0], &byte, 1) < 0) {
       }
       close(gate[0]);
-      execv(exe.c_str(), const_cast<char* const*>(argv));
+      execvp(argv[0], const_cast<char* const*>(argv.data()));
       _exit(127);
     }
     started.push_back(s);
@@ -97,9 +99,9 @@ TEST(DrasilAdd, ParallelAddsToOneImageKeepEveryFile) {
     ASSERT_EQ(started.size(), files.size());
     for (size_t i = 0; i < started.size(); ++i) {
       EXPECT_EQ(Wait(started[i].pid), 0) << files[i];
-      EXPECT_EQ(logs.Read("out" + std::to_string(i)),
+      EXPECT_EQ(FromProgramText(logs.Read("out" + std::to_string(i))),
                 kDrasilBanner + "try to add " + files[i] + "\n");
-      EXPECT_EQ(logs.Read("err" + std::to_string(i)), "");
+      EXPECT_EQ(FromProgramText(logs.Read("err" + std::to_string(i))), "");
     }
 
     // The image and the inputs, and nothing else left in the directory.

@@ -62,6 +62,9 @@ TEST(DrasilCommandLine, CommandsAreMatchedExactly) {
 }
 
 TEST(DrasilFormat, WritesTheEmptyImageOverWhateverStoodThere) {
+  if (TestingWindowsPrograms()) {
+    GTEST_SKIP() << "MZ700.qd and MZ700.QD side by side: Windows holds one file under both names";
+  }
   for (std::string old : {std::string(), Repeat(0x16, 70000), QdImage({kHello})}) {
     TempDir dir;
     if (!old.empty()) dir.Write("MZ700.qd", old);
@@ -91,6 +94,9 @@ TEST(DrasilFormat, FailedWriteReportsAndLeavesTheOldImage) {
 }
 
 TEST(DrasilFormat, FollowsASymbolicLinkAtTheImageName) {
+  if (TestingWindowsPrograms()) {
+    GTEST_SKIP() << "symbolic links of Linux: the Windows programs replace the name itself";
+  }
   TempDir dir;
   dir.MakeDir("disks");
   dir.Write("disks/side-a.qd", "old");
@@ -482,7 +488,7 @@ TEST(DrasilAdd, DamagedImageIsReportedBeforeTheMzfFileIsOpened) {
     }
     SCOPED_TRACE(c.what);
     ExpectRun(Drasil(dir, {"add", "new.mzf"}), 6,
-              AddOutput("new.mzf", std::string("error: ") + c.imageName + " is damaged\n"));
+              AddOutput("new.mzf", "error: " + AddImageName(c.imageName) + " is damaged\n"));
     ExpectFiles(dir, files);
   }
 }
@@ -513,6 +519,9 @@ TEST(DrasilAdd, FailedWriteReportsAndLeavesTheOldImage) {
 }
 
 TEST(DrasilAdd, FollowsASymbolicLinkAtTheImageName) {
+  if (TestingWindowsPrograms()) {
+    GTEST_SKIP() << "symbolic links of Linux: the Windows programs replace the name itself";
+  }
   TempDir dir;
   dir.MakeDir("disks");
   dir.Write("disks/side-b.qd", EmptyQdImage());

@@ -153,7 +153,7 @@ TEST(FailedWrite, DrasilImage) {
        {{"disks", "<dir>"}, {"disks/side-a.qd", image}, {"MZ700.qd", "-> disks/side-a.qd"}},
        formatFailed},
       {"add to the lower-case image", {"add", "new.mzf"},
-       {{"MZ700.qd", image}, {"new.mzf", mzf}}, addFailed("MZ700.qd")},
+       {{"MZ700.qd", image}, {"new.mzf", mzf}}, addFailed(AddImageName("MZ700.qd"))},
       {"add to a packer image longer than 61455 bytes", {"add", "new.mzf"},
        {{"MZ700.QD", packed}, {"new.mzf", mzf}}, addFailed("MZ700.QD")},
       {"add through a symbolic link",
@@ -225,6 +225,7 @@ TEST(FailedAllocation, VelkorAndPandrelSayNotEnoughMemory) {
 #ifdef MZ_SANITIZED
   GTEST_SKIP() << "the sanitizers' shadow memory does not fit under a data limit";
 #else
+  if (TestingWindowsPrograms()) GTEST_SKIP() << "a data limit does not reach a program under wine";
   const std::string mzf = Mzf(1, "ONE", "one");
   const std::string pandrelBanner = "\nPandrel ver. 1.2\n\n";
   struct Program {

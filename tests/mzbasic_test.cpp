@@ -10,6 +10,9 @@
 
 namespace {
 
+// "-o -" writes the file itself to standard output: its bytes, the same on every host.
+const RunOptions kFileOnStdout = {.bytesOnStdout = true};
+
 // 10 PRINT "Hi"{CLR}:GOTO 10, and 20 A=0.01, in MZ-700 BASIC.
 const std::string kProgram = Bytes({0x12, 0x00, 0x0A, 0x00, 0x8F, 0x20, 0x22, 0x48, 0xA6, 0x16, 0x22,
                                     0x3A, 0x80, 0x20, 0x0B, 0x0A, 0x00, 0x00}) +
@@ -54,13 +57,14 @@ TEST(MzbasicProgram, TypedTextGetsTheMachinesHeaderAndOptionsOverrideIt) {
 
   run = RunProgram(MzbasicExe(), {"tokenize", "-n", "HELLO", "--type", "2", "--load", "7000",
                                    "--exec", "$7001", "-o", "-", "game.txt"},
-                   dir.path());
+                   dir.path(), kFileOnStdout);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, MzfHeader(2, kName, 34, 0x7000, 0x7001) + kProgram);
 
   dir.Write("tape.txt", "10 REM\n20 PRINT A\n");
-  run = RunProgram(MzbasicExe(), {"tokenize", "-d", "tape", "-o", "-", "tape.txt"}, dir.path());
+  run = RunProgram(MzbasicExe(), {"tokenize", "-d", "tape", "-o", "-", "tape.txt"}, dir.path(),
+                   kFileOnStdout);
   EXPECT_EQ(run.out, MzfHeader(2, Bytes({0x96, 0xA1, 0x9E, 0x92}), 16, 0x4806, 0) +
                          Bytes({6, 0, 10, 0, 0x80, 0x0D, 8, 0, 20, 0, 0x85, 0x20, 0x41, 0x0D, 0, 0}));
 }
@@ -125,7 +129,8 @@ TEST(MzbasicProgram, FilesThatHoldNoBasicProgramAreRefused) {
 TEST(MzbasicProgram, BareProgramBytesAreListedInTheDialectGiven) {
   TempDir dir;
   dir.Write("prog.btx", kProgram);
-  RunResult run = RunProgram(MzbasicExe(), {"list", "-o", "-", "prog.btx"}, dir.path());
+  RunResult run = RunProgram(MzbasicExe(), {"list", "-o", "-", "prog.btx"}, dir.path(),
+                             kFileOnStdout);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "#dialect mz700\r\n10 PRINT \"Hi{CLR}\":GOTO 10\r\n20 A=0.01:\r\n");
 }

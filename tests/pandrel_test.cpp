@@ -247,6 +247,9 @@ TEST(Pandrel, FailedWriteReportsAndLeavesTheOldImage) {
 }
 
 TEST(Pandrel, FollowsASymbolicLinkAtTheImageName) {
+  if (TestingWindowsPrograms()) {
+    GTEST_SKIP() << "symbolic links of Linux: the Windows programs replace the name itself";
+  }
   TempDir dir;
   dir.MakeDir("out");
   ASSERT_EQ(symlink("out/disk.mzq", dir.Path("QDisk.mzq").c_str()), 0);  // not there yet

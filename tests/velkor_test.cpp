@@ -248,7 +248,8 @@ TEST(VelkorNames, BaseNamesMapAwkwardCharacters) {
       {"A*B/C<D>E", "a=b-c-d-e"},
       {"SAY \"HI\"", "say_,hi,"},
       {"\rREST", ""},                    // ends at once: the files are named by extensions only
-      {"C:WHY?\\|", "c:why?\\|"},        // colons, question marks, backslashes, bars stay
+      {"C:WHY?\\|", "c:why?\\|"},        // kept on Linux; Windows cannot hold them
+                                         // (on Linux; Windows cannot hold them)
       {Bytes({'A', 0x7F, 'B'}), "a_b"},  // 0x7F shows as an underscore
       {Bytes({'X', 0x01, 'Y'}), "x_y"},  // control codes show as blanks
       {Bytes({'X', 0x00, 'Y'}), "x"},    // a zero byte ends the name
@@ -259,7 +260,7 @@ TEST(VelkorNames, BaseNamesMapAwkwardCharacters) {
     dir.Write("disk.qd", QdImage({{1, c.name, "d"}}));
     RunResult run = Velkor(dir, {"-q", "disk.qd"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(dir.Exists(c.base + ".mzf")) << c.base << "\n" << run.out;
+    EXPECT_TRUE(dir.Exists(OutputBase(c.base) + ".mzf")) << c.base << "\n" << run.out;
     EXPECT_EQ(dir.Files().size(), 2u) << c.base;
   }
 }

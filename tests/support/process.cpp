@@ -15,11 +15,50 @@
 #include <sstream>
 #include <stdexcept>
 
-std::string VelkorExe() { return VELKOR_EXE; }
-std::string DrasilExe() { return DRASIL_EXE; }
-std::string PandrelExe() { return PANDREL_EXE; }
-std::string MztapeExe() { return MZTAPE_EXE; }
-std::string MzbasicExe() { return MZBASIC_EXE; }
+namespace {
+
+const char* Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// The program built here, or its Windows build when the tests are pointed at one.
+std::string ProgramUnderTest(const std::string& built) {
+  const char* windowsDir = Environment("MZ_TEST_PROGRAM_DIR");
+  if (windowsDir == nullptr) return built;
+  return std::string(windowsDir) + "/" + built.substr(built.rfind('/') + 1) + ".exe";
+}
+
+}  // namespace
+
+// Windows text: every LF of the output comes as CR LF.
+std::string FromProgramText(const std::string& text) {
+  if (!TestingWindowsPrograms()) return text;
+  std::string plain;
+  bool bare = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) bare = true;
+    plain += text[i];
+  }
+  return bare ? "<bare LF>\n" + plain : plain;
+}
+
+bool TestingWindowsPrograms() { return Environment("MZ_TEST_PROGRAM_DIR") != nullptr; }
+
+std::vector<std::string> ProgramCommand(const std::string& exe) {
+  const char* runner = Environment("MZ_TEST_RUNNER");
+  // The runner starts the Windows programs only, not the other tools a test runs.
+  bool windowsProgram = exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
+  if (TestingWindowsPrograms() && runner != nullptr && windowsProgram) return {runner, exe};
+  return {exe};
+}
+
+std::string VelkorExe() { return ProgramUnderTest(VELKOR_EXE); }
+std::string DrasilExe() { return ProgramUnderTest(DRASIL_EXE); }
+std::string PandrelExe() { return ProgramUnderTest(PANDREL_EXE); }
+std::string MztapeExe() { return ProgramUnderTest(MZTAPE_EXE); }
+std::string MzbasicExe() { return ProgramUnderTest(MZBASIC_EXE); }
 
 namespace {
 
@@ -82,11 +121,12 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
       rlimit data = {static_cast<rlim_t>(options.dataLimit), static_cast<rlim_t>(options.dataLimit)};
       setrlimit(RLIMIT_DATA, &data);
     }
+    std::vector<std::string> command = ProgramCommand(exe);
+    command.insert(command.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(exe.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(outPipe[1]);
@@ -109,6 +149,8 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (!options.bytesOnStdout) result.out = FromProgramText(result.out);
+  result.err = FromProgramText(result.err);
   return result;
 }
 

@@ -8,6 +8,8 @@
 struct RunOptions {
   long fileSizeLimit = -1;  // RLIMIT_FSIZE for the program (SIGXFSZ ignored); -1 for none
   long dataLimit = -1;      // RLIMIT_DATA (heap and private mappings) in bytes; -1 for none
+  bool bytesOnStdout = false;  // standard output carries a file's bytes, not text: kept as it
+                               // came on every host
 };
 
 struct RunResult {
@@ -43,9 +45,21 @@ class TempDir {
   std::string path_;
 };
 
-// The programs under test.
+// The programs under test: the ones this build made, or, when MZ_TEST_PROGRAM_DIR names a
+// folder, the Windows programs <name>.exe in it, started through the program MZ_TEST_RUNNER
+// (wine). Their standard output and error must end every line in CR LF; RunProgram hands them
+// on with LF, and with a line "<bare LF>" first when a line ended otherwise.
 std::string VelkorExe();
 std::string DrasilExe();
 std::string PandrelExe();
 std::string MztapeExe();
 std::string MzbasicExe();
+
+// True when the programs under test are the Windows ones.
+bool TestingWindowsPrograms();
+
+// The start of the command that runs `exe`: the runner first for a Windows program.
+std::vector<std::string> ProgramCommand(const std::string& exe);
+
+// A program's standard output or error as the tests compare it: LF line ends (see above).
+std::string FromProgramText(const std::string& text);

@@ -15,7 +15,7 @@ bool SameFile(const struct stat* a, const struct stat* b) {
 
 }  // namespace
 
-int LockFile(const char* first, const char* second) {
+FileLock LockFile(const char* first, const char* second) {
   for (;;) {
     const char* name = first;
     int fd = open(first, O_RDONLY | O_CLOEXEC);
@@ -23,13 +23,13 @@ int LockFile(const char* first, const char* second) {
       name = second;
       fd = open(second, O_RDONLY | O_CLOEXEC);
     }
-    if (fd < 0) return -1;
+    if (fd < 0) return kNoLock;
     int locked;
     while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
     }
     if (locked != 0) {
       (void)close(fd);
-      return -1;
+      return kNoLock;
     }
     struct stat held;
     struct stat named;
@@ -38,6 +38,6 @@ int LockFile(const char* first, const char* second) {
   }
 }
 
-void UnlockFile(int lock) {
-  if (lock >= 0) (void)close(lock);
+void UnlockFile(FileLock lock) {
+  if (lock != kNoLock) (void)close(static_cast<int>(lock));
 }

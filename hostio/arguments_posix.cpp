@@ -1,0 +1,3 @@
+#include "hostio/arguments.h"
+
+void TakeHostArguments(int* /*argc*/, char*** /*argv*/) {}

@@ -46,11 +46,18 @@ std::string FromProgramText(const std::string& text) {
 
 bool TestingWindowsPrograms() { return Environment("MZ_TEST_PROGRAM_DIR") != nullptr; }
 
+namespace {
+
+// A Windows program under test, as opposed to the other tools a test runs (python3).
+bool IsWindowsProgram(const std::string& exe) {
+  return TestingWindowsPrograms() && exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
+}
+
+}  // namespace
+
 std::vector<std::string> ProgramCommand(const std::string& exe) {
   const char* runner = Environment("MZ_TEST_RUNNER");
-  // The runner starts the Windows programs only, not the other tools a test runs.
-  bool windowsProgram = exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
-  if (TestingWindowsPrograms() && runner != nullptr && windowsProgram) return {runner, exe};
+  if (IsWindowsProgram(exe) && runner != nullptr) return {runner, exe};
   return {exe};
 }
 
@@ -149,8 +156,10 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (!options.bytesOnStdout) result.out = FromProgramText(result.out);
-  result.err = FromProgramText(result.err);
+  if (IsWindowsProgram(exe)) {
+    if (!options.bytesOnStdout) result.out = FromProgramText(result.out);
+    result.err = FromProgramText(result.err);
+  }
   return result;
 }
 

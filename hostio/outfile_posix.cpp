@@ -7,16 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hostio/outfile_host.h"
+
 namespace {
 
 constexpr int kMaxLinkHops = 40;
-
-bool CopyText(char* to, const char* from, size_t capacity) {
-  size_t length = std::strlen(from);
-  if (length >= capacity) return false;
-  std::memcpy(to, from, length + 1);
-  return true;
-}
 
 // Length of the directory part of a path, including its last slash (0 for a bare name).
 size_t DirectoryLength(const char* path) {
@@ -26,7 +21,7 @@ size_t DirectoryLength(const char* path) {
 
 // Follows symbolic links at `name` to the file that a write through the name would reach.
 bool ResolveTarget(const char* name, char* target) {
-  if (!CopyText(target, name, kPathCapacity)) return false;
+  if (!CopyPathText(target, name, kPathCapacity)) return false;
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
     struct stat info;
     if (lstat(target, &info) != 0 || !S_ISLNK(info.st_mode)) return true;
@@ -90,23 +85,13 @@ bool OpenOutput(OutputFile* out, const char* name) {
   return true;
 }
 
-bool CommitOutput(OutputFile* out, bool sync) {
-  bool ok = std::fflush(out->stream) == 0 && !std::ferror(out->stream);
-  if (ok && sync) ok = fsync(fileno(out->stream)) == 0;
-  if (std::fclose(out->stream) != 0) ok = false;
-  out->stream = nullptr;
-  if (ok) ok = std::rename(out->temp, out->target) == 0;
-  if (!ok) unlink(out->temp);
-  out->temp[0] = '\0';
-  return ok;
+bool SyncOutputStream(FILE* stream) { return fsync(fileno(stream)) == 0; }
+
+bool RenameOutputOver(const char* temp, const char* target) {
+  return std::rename(temp, target) == 0;
 }
 
-void DiscardOutput(OutputFile* out) {
-  if (out->stream != nullptr) (void)std::fclose(out->stream);  // the file goes anyway
-  out->stream = nullptr;
-  if (out->temp[0] != '\0') unlink(out->temp);
-  out->temp[0] = '\0';
-}
+void RemoveOutputTemp(const char* temp) { unlink(temp); }
 
 bool WriteStandardOutputBytes(const void* data, size_t size) {
   return std::fwrite(data, 1, size, stdout) == size && std::fflush(stdout) == 0;

@@ -9,6 +9,7 @@
 
 #include "hostio/names.h"
 #include "hostio/outfile.h"
+#include "hostio/outfile_host.h"
 #include "hostio/text_windows.h"
 
 namespace {
@@ -18,13 +19,6 @@ constexpr int kTempAttempts = 100;
 // letting it be replaced; the rename is tried again for about two seconds.
 constexpr int kRenameAttempts = 100;
 constexpr DWORD kRenamePauseMs = 20;
-
-bool CopyText(char* to, const char* from, size_t capacity) {
-  size_t length = std::strlen(from);
-  if (length >= capacity) return false;
-  std::memcpy(to, from, length + 1);
-  return true;
-}
 
 // Creates a new file under `temp` (the target's folder, a dot, its name and a made-up suffix);
 // INVALID_HANDLE_VALUE when none can be made.
@@ -48,12 +42,14 @@ HANDLE CreateTempBeside(const char* target, char* temp) {
   return INVALID_HANDLE_VALUE;
 }
 
-void RemoveTemp(const char* temp) {
+}  // namespace
+
+void RemoveOutputTemp(const char* temp) {
   wchar_t wide[kWidePathCapacity];
   if (WidenName(temp, wide, kWidePathCapacity)) (void)DeleteFileW(wide);
 }
 
-bool RenameOver(const char* temp, const char* target) {
+bool RenameOutputOver(const char* temp, const char* target) {
   wchar_t from[kWidePathCapacity];
   wchar_t to[kWidePathCapacity];
   if (!WidenName(temp, from, kWidePathCapacity) || !WidenName(target, to, kWidePathCapacity)) {
@@ -67,6 +63,8 @@ bool RenameOver(const char* temp, const char* target) {
   }
   return false;
 }
+
+namespace {
 
 // An existing file keeps its name as the folder holds it: Windows finds "MZ700.qd" under
 // "MZ700.QD" too, and the rename would otherwise leave the file under the name as given.
@@ -94,7 +92,7 @@ void TakeStoredName(OutputFile* out, const wchar_t* wide) {
 bool OpenOutput(OutputFile* out, const char* name) {
   out->stream = nullptr;
   out->temp[0] = '\0';
-  if (!CopyText(out->target, name, kPathCapacity)) return false;
+  if (!CopyPathText(out->target, name, kPathCapacity)) return false;
   wchar_t wide[kWidePathCapacity];
   if (!WidenName(out->target, wide, kWidePathCapacity)) return false;
   DWORD attributes = GetFileAttributesW(wide);
@@ -117,32 +115,16 @@ bool OpenOutput(OutputFile* out, const char* name) {
     if (out->stream == nullptr) _close(fd);
   }
   if (out->stream == nullptr) {
-    RemoveTemp(out->temp);
+    RemoveOutputTemp(out->temp);
     out->temp[0] = '\0';
     return false;
   }
   return true;
 }
 
-bool CommitOutput(OutputFile* out, bool sync) {
-  bool ok = std::fflush(out->stream) == 0 && !std::ferror(out->stream);
-  if (ok && sync) {
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out->stream)));
-    ok = FlushFileBuffers(handle) != 0;
-  }
-  if (std::fclose(out->stream) != 0) ok = false;
-  out->stream = nullptr;
-  if (ok) ok = RenameOver(out->temp, out->target);
-  if (!ok) RemoveTemp(out->temp);
-  out->temp[0] = '\0';
-  return ok;
-}
-
-void DiscardOutput(OutputFile* out) {
-  if (out->stream != nullptr) (void)std::fclose(out->stream);  // the file goes anyway
-  out->stream = nullptr;
-  if (out->temp[0] != '\0') RemoveTemp(out->temp);
-  out->temp[0] = '\0';
+bool SyncOutputStream(FILE* stream) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  return FlushFileBuffers(handle) != 0;
 }
 
 // Standard output is in text mode, which would turn every LF into CR LF; the bytes go out in

@@ -66,11 +66,6 @@ int UsageError(const char* message, const char* detail) {
   return kExitFailure;
 }
 
-// True when `name` exists and is the same file as one of `inputs`.
-bool IsInputFile(const char* name, char* const* inputs, int inputCount) {
-  return IsOneOfFiles(name, inputs, inputCount);
-}
-
 // ---------------------------------------------------------------------------------------------
 // decode
 
@@ -155,7 +150,7 @@ bool ChooseOutputName(DecodeRun* run, const char* base, const char* suffix, char
   NameSlot* first = FindName(run, name);
   if (!first->used) {
     ClaimName(run, first, name);
-    if (!IsInputFile(name, run->inputs, run->inputCount)) return true;
+    if (!IsOneOfFiles(name, run->inputs, run->inputCount)) return true;
   }
   for (uint32_t number = first->nextNumber;; ++number) {
     if (run->namesUsed + 1 > kNamesAllowed) return false;
@@ -164,7 +159,7 @@ bool ChooseOutputName(DecodeRun* run, const char* base, const char* suffix, char
     NameSlot* slot = FindName(run, name);
     if (slot->used) continue;
     ClaimName(run, slot, name);
-    if (IsInputFile(name, run->inputs, run->inputCount)) continue;
+    if (IsOneOfFiles(name, run->inputs, run->inputCount)) continue;
     first->nextNumber = number + 1;
     return true;
   }
@@ -247,7 +242,7 @@ void TakeTapeFile(void* context, const TapeFileRead* file) {
 bool OpenRecordingReport(DecodeRun* run, const char* recording, char* name) {
   if (run->reportName != nullptr) {
     if (run->reportOpen) return true;
-    if (IsInputFile(run->reportName, run->inputs, run->inputCount)) {
+    if (IsOneOfFiles(run->reportName, run->inputs, run->inputCount)) {
       (void)std::fprintf(stderr, "mztape: %s is an input file, not replaced\n", run->reportName);
       return false;
     }
@@ -554,7 +549,7 @@ int EncodeFiles(const EncodeOptions* options) {
     }
     output = defaultName;
   }
-  if (IsInputFile(output, options->files, options->fileCount)) {
+  if (IsOneOfFiles(output, options->files, options->fileCount)) {
     (void)std::fprintf(stderr, "mztape: %s is an input file, not replaced\n", output);
     return kExitFailure;
   }

@@ -11,6 +11,15 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// A normal deviate (mean 0, deviation 1) as the sum of twelve uniform ones less 6. The engine's
+// numbers are fixed by the standard and the sum is exact in a double, so every host and standard
+// library gives the same noise; std::normal_distribution leaves its method to the library.
+double StandardNormal(std::mt19937& random) {
+  double sum = 0;
+  for (int i = 0; i < 12; ++i) sum += static_cast<double>(random()) / 4294967296.0;
+  return sum - 6.0;
+}
+
 void AppendSamples(void* context, const float* samples, size_t count) {
   Samples* out = static_cast<Samples*>(context);
   out->insert(out->end(), samples, samples + count);
@@ -185,8 +194,8 @@ void AddNoise(Samples* s, double snrDb, uint32_t seed) {
   }
   double rms = loud == 0 ? 0.1 : std::sqrt(power / loud);
   std::mt19937 random(seed);
-  std::normal_distribution<double> normal(0.0, rms / std::pow(10.0, snrDb / 20));
-  for (float& x : *s) x += static_cast<float>(normal(random));
+  double deviation = rms / std::pow(10.0, snrDb / 20);
+  for (float& x : *s) x += static_cast<float>(deviation * StandardNormal(random));
 }
 
 void AddHum(Samples* s, uint32_t rate, double hz, float level) {
@@ -226,9 +235,8 @@ void Quantise(Samples* s, int bits) {
 
 Samples NoiseOnly(size_t count, float level, uint32_t seed) {
   std::mt19937 random(seed);
-  std::normal_distribution<float> normal(0.0f, level);
   Samples out(count);
-  for (float& x : out) x = normal(random);
+  for (float& x : out) x = static_cast<float>(level * StandardNormal(random));
   return out;
 }
 

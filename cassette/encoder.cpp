@@ -21,8 +21,7 @@ void Level(TapeEncoder* encoder, float level, uint32_t microseconds) {
 }
 
 void Pulse(TapeEncoder* encoder, bool isLong) {
-  Level(encoder, encoder->high, isLong ? kLongHighUs : kShortHighUs);
-  Level(encoder, -encoder->high, isLong ? kLongLowUs : kShortLowUs);
+  EncodePulse(encoder, isLong ? kLongHighUs : kShortHighUs, isLong ? kLongLowUs : kShortLowUs);
 }
 
 void Pulses(TapeEncoder* encoder, bool isLong, int count) {
@@ -71,6 +70,11 @@ void StartTapeEncoder(TapeEncoder* encoder, uint32_t sampleRate, bool invert, Ta
 
 void EncodeSilence(TapeEncoder* encoder, uint32_t microseconds) {
   Level(encoder, 0.0f, microseconds);
+}
+
+void EncodePulse(TapeEncoder* encoder, uint32_t highUs, uint32_t lowUs) {
+  Level(encoder, encoder->high, highUs);
+  Level(encoder, -encoder->high, lowUs);
 }
 
 void EncodeTapeFile(TapeEncoder* encoder, const uint8_t* header, const uint8_t* body,

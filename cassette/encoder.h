@@ -30,6 +30,10 @@ void StartTapeEncoder(TapeEncoder* encoder, uint32_t sampleRate, bool invert, Ta
 // Silence of the given length.
 void EncodeSilence(TapeEncoder* encoder, uint32_t microseconds);
 
+// One pulse: `highUs` high, then `lowUs` low (low first when inverted), timed as every pulse of the
+// recording is; for the pulses of forms laid out elsewhere.
+void EncodePulse(TapeEncoder* encoder, uint32_t highUs, uint32_t lowUs);
+
 // One file: gaps, marks, the 128-byte header and `size` body bytes with their checks, in the
 // conventional form (each block twice) or the fast one.
 void EncodeTapeFile(TapeEncoder* encoder, const uint8_t* header, const uint8_t* body,

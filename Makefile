@@ -86,11 +86,13 @@ fuzz: fuzz-build
 fuzz-smoke: fuzz-build
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS)
 
-# Listing and tape decoding speed, mzbasic both ways on 64 KiB programs, and mztape decode as a
-# whole process on a 20-minute recording, on an optimised build of its own.
+# The recording's length of a 25 KiB program in each tape form, listing and tape decoding speed,
+# mzbasic both ways on 64 KiB programs, and mztape decode as a whole process on a 20-minute
+# recording, on an optimised build of its own.
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DMZ_BENCH=ON -DMZ_TESTS=OFF
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target listing_bench tape_decoder_bench mztape mzbasic_bench
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target listing_bench tape_decoder_bench mztape mzbasic_bench tape_lengths
+	$(BENCH_BUILD)/tape_lengths
 	$(BENCH_BUILD)/listing_bench
 	$(BENCH_BUILD)/mzbasic_bench
 	$(BENCH_BUILD)/tape_decoder_bench

@@ -47,7 +47,9 @@ std::string DecoderAgreesWithMachine(const Samples& samples, uint32_t rate, doub
   for (const DecodedFile& file : decoded.files) {
     if (file.read.sound && file.header == read.header && file.body == read.body) return "";
   }
-  std::string why = "the machine loaded \"" + read.header.substr(1, 17) + "\" (" +
+  std::string name = read.header.substr(1, 17);
+  name = name.substr(0, name.find('\r'));
+  std::string why = "the machine loaded \"" + name + "\" (" +
                     std::to_string(read.body.size()) + " bytes); the decoder found " +
                     std::to_string(decoded.files.size()) + " file(s):";
   for (const DecodedFile& file : decoded.files) {

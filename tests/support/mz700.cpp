@@ -43,6 +43,7 @@ struct Mz700 {
   double tapeAtMotorChange = 0.0;  // tape position in seconds when the motor last changed
   uint64_t motorChangeAt = 0;      // and the T-state at which it did
   Mz700Counters counters = {};
+  bool stopHere[0x10000] = {};  // the stops of the run under way
 };
 
 namespace {
@@ -212,21 +213,22 @@ void StartMz700(Mz700* machine, uint16_t pc, uint16_t sp, uint16_t monitor) {
 
 Mz700Run RunMz700(Mz700* machine, const std::vector<uint16_t>& stops, uint64_t budget) {
   const uint64_t start = machine->tstates;
-  while (true) {
-    uint16_t pc = z80ex_get_reg(machine->cpu, regPC);
-    Mz700Run run = {Mz700Stop::kBudgetEnded, pc, machine->tstates - start};
-    if (std::find(stops.begin(), stops.end(), pc) != stops.end()) {
-      run.stop = Mz700Stop::kAtAddress;
-      return run;
-    }
-    if (machine->monitorSet && pc == machine->monitor) {
-      run.stop = Mz700Stop::kAtMonitor;
-      return run;
-    }
-    if (run.tstates >= budget) return run;
+  for (uint16_t stop : stops) machine->stopHere[stop] = true;
+  if (machine->monitorSet) machine->stopHere[machine->monitor] = true;
+  uint16_t pc = z80ex_get_reg(machine->cpu, regPC);
+  while (!machine->stopHere[pc] && machine->tstates - start < budget) {
     machine->tstates += static_cast<uint64_t>(z80ex_step(machine->cpu));
-    machine->counters.tstates = machine->tstates;
+    pc = z80ex_get_reg(machine->cpu, regPC);
   }
+  std::fill(std::begin(machine->stopHere), std::end(machine->stopHere), false);
+  machine->counters.tstates = machine->tstates;
+  Mz700Run run = {Mz700Stop::kBudgetEnded, pc, machine->tstates - start};
+  if (std::find(stops.begin(), stops.end(), pc) != stops.end()) {
+    run.stop = Mz700Stop::kAtAddress;
+  } else if (machine->monitorSet && pc == machine->monitor) {
+    run.stop = Mz700Stop::kAtMonitor;
+  }
+  return run;
 }
 
 Mz700Registers GetMz700Registers(const Mz700* machine) {

@@ -41,7 +41,7 @@ void AddOffset(Samples* s, uint32_t rate, float level, float swing, double hz);
 void HighPass(Samples* s, uint32_t rate, double hz);
 void LowPass(Samples* s, uint32_t rate, double hz);
 // White noise at the given signal-to-noise ratio against the signal's power where it is not
-// silent.
+// silent; normally distributed, from our own generator, the same on every host.
 void AddNoise(Samples* s, double snrDb, uint32_t seed);
 // Mains hum of 50 Hz with its harmonics, `level` against full scale.
 void AddHum(Samples* s, uint32_t rate, double hz, float level);

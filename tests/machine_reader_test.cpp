@@ -116,7 +116,7 @@ struct Layout {
   Samples samples;
   TapeEncoder encoder;
   explicit Layout(uint32_t rate) {
-    StartTapeEncoder(&encoder, rate, false, Append, &samples);
+    StartTapeEncoder(&encoder, rate, false, AppendSamples, &samples);
     EncodeSilence(&encoder, 500000);
   }
   void Pulses(bool isLong, int count) {
@@ -145,10 +145,6 @@ struct Layout {
     EncodeSilence(&encoder, 500000);
     FinishTapeEncoder(&encoder);
     return samples;
-  }
-  static void Append(void* context, const float* samples, size_t count) {
-    Samples* out = static_cast<Samples*>(context);
-    out->insert(out->end(), samples, samples + count);
   }
 };
 

@@ -39,11 +39,6 @@ Program MakeProgram(uint16_t load, uint32_t size, uint32_t seed) {
 
 const uint8_t* Data(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
-void Append(void* context, const float* samples, size_t count) {
-  Samples* out = static_cast<Samples*>(context);
-  out->insert(out->end(), samples, samples + count);
-}
-
 // The recording as EncodeTurboFile makes it (with kMonitor as the loader's way back), and where
 // its turbo part begins.
 struct TurboRecording {
@@ -56,7 +51,7 @@ TurboRecording RecordTurbo(const Program& p, uint32_t rate, int factor, bool inv
   TurboRecording r;
   EXPECT_EQ(MakeTurboLoader(Data(p.header), kMonitor, &r.loader), nullptr);
   TapeEncoder encoder;
-  StartTapeEncoder(&encoder, rate, invert, Append, &r.samples);
+  StartTapeEncoder(&encoder, rate, invert, AppendSamples, &r.samples);
   EncodeSilence(&encoder, 500000);
   EncodeTapeFile(&encoder, r.loader.header, r.loader.body, r.loader.size, kTurboLoaderForm);
   r.turboSecond = static_cast<double>(encoder.samplesDone) / rate;
@@ -281,7 +276,7 @@ TEST(TurboLoader, LiesWhereTheProgramLeavesRoom) {
     const char* reason = MakeTurboLoader(Data(p.header), kMonitor, &loader);
     Samples s;
     TapeEncoder encoder;
-    StartTapeEncoder(&encoder, 44100, false, Append, &s);
+    StartTapeEncoder(&encoder, 44100, false, AppendSamples, &s);
     const char* whole = EncodeTurboFile(&encoder, Data(p.header), Data(p.body),
                                         static_cast<uint16_t>(p.body.size()), 3);
     FinishTapeEncoder(&encoder);
@@ -309,7 +304,7 @@ TEST(TurboLoader, LiesWhereTheProgramLeavesRoom) {
   Program p = MakeProgram(0x1200, 100, 3);
   Samples s;
   TapeEncoder encoder;
-  StartTapeEncoder(&encoder, 44100, false, Append, &s);
+  StartTapeEncoder(&encoder, 44100, false, AppendSamples, &s);
   for (int factor : {0, 1, 4}) {
     EXPECT_NE(EncodeTurboFile(&encoder, Data(p.header), Data(p.body), 100, factor), nullptr);
   }
@@ -326,7 +321,7 @@ TEST(TurboLoader, LoadsAfterTheMonitorLoadedIt) {
   const Program p = MakeProgram(0x2000, 1000, 41);
   Samples s;
   TapeEncoder encoder;
-  StartTapeEncoder(&encoder, rate, false, Append, &s);
+  StartTapeEncoder(&encoder, rate, false, AppendSamples, &s);
   ASSERT_EQ(EncodeTurboFile(&encoder, Data(p.header), Data(p.body), 1000, 3), nullptr);
   EncodeSilence(&encoder, 500000);
   FinishTapeEncoder(&encoder);

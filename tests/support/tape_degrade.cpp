@@ -20,11 +20,6 @@ double StandardNormal(std::mt19937& random) {
   return sum - 6.0;
 }
 
-void AppendSamples(void* context, const float* samples, size_t count) {
-  Samples* out = static_cast<Samples*>(context);
-  out->insert(out->end(), samples, samples + count);
-}
-
 // Time of a block copy: every byte a start bit and eight bits, the check, the long pulse after.
 double CopyUs(const std::string& data) {
   auto byteUs = [](unsigned value) {
@@ -84,6 +79,11 @@ void Biquad(Samples* s, uint32_t rate, double hz) {
 }
 
 }  // namespace
+
+void AppendSamples(void* context, const float* samples, size_t count) {
+  Samples* out = static_cast<Samples*>(context);
+  out->insert(out->end(), samples, samples + count);
+}
 
 TapeTestFile MakeTapeTestFile(const std::string& name, int attribute, size_t bodySize,
                               uint32_t seed) {

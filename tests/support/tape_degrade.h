@@ -22,6 +22,9 @@ struct TapeTestFile {
 TapeTestFile MakeTapeTestFile(const std::string& name, int attribute, size_t bodySize,
                               uint32_t seed);
 
+// An encoder's sink that appends the samples to the Samples given as its context.
+void AppendSamples(void* context, const float* samples, size_t count);
+
 // The files one after another, with `silenceMs` of silence before, between and after them.
 Samples EncodeFiles(const std::vector<TapeTestFile>& files, uint32_t rate, const TapeForm& form,
                     bool invert = false, uint32_t silenceMs = 500);

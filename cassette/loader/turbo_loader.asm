@@ -25,7 +25,7 @@
 ; - It waits for any change of the level (either edge) and counts passes of a 41 T-state loop. A
 ;   pulse is the time of two changes, from its first edge to the first edge of the next pulse.
 ; - Each block's pilot sets the timing: 256 whole periods in a row, each of 8 to 43 passes (at
-;   either clock and 30 % slow or fast a pilot pulse takes 13 to 35; nothing of the standard form
+;   either clock and 30 % slow or fast a pilot pulse takes 12 to 35; nothing of the standard form
 ;   follows the loader's own file), summed; their mean P (the sum's high byte) is one short
 ;   pulse. A pulse longer than 1.5 P is a 1. The sync is found as the first single half period
 ;   longer than P: it is the sync's first half in either polarity, so what follows the sync's
@@ -37,9 +37,9 @@
 ;   RAM, where the CPU waits while the picture is drawn) is written only between blocks.
 ;
 ; On the screen: the program's name, and below it a bar that fills as the body's blocks come in.
-; A block that fails its check, or a tape that stops inside a block, shows LOAD ERROR, stops the
-; motor and after about 3 s goes to the monitor's address in the parameters: the program is never
-; started half loaded. After the last block it stops the motor, puts the interrupts back as it
+; A block that fails its check, a header that disagrees with the parameters, or a tape that
+; stops inside a block shows LOAD ERROR, stops the motor and after about 3 s goes to the monitor's
+; address in the parameters: the program is never started half loaded. After the last block it stops the motor, puts the interrupts back as it
 ; found them and jumps to the program's exec address.
 ;
 ; What it touches: its own bytes, a few bytes of the stack it was started with, 10F0H-116FH (the
@@ -69,7 +69,7 @@ PRE_PILOT equ 4                 ; passes the code between two pilot periods take
 PRE     equ 3                   ; ... between two bits of a byte
 PRE_FIRST equ 6                 ; ... between a byte's last bit and the next byte's first
 
-        public Start, ParamSize, ParamLoad, ParamExec, ParamBarStep, ParamMonitor, LoaderEnd
+        public ParamSize, ParamLoad, ParamExec, ParamBarStep, ParamMonitor
         public HeaderLength, BlockLength
 
         org ORIGIN
@@ -369,4 +369,3 @@ to:     dw 0
 length: dw 0
 done:   dw 0
 savedSp: dw 0
-LoaderEnd:

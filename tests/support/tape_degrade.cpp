@@ -11,13 +11,17 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// A normal deviate (mean 0, deviation 1) as the sum of twelve uniform ones less 6. The engine's
+// A normal deviate (mean 0, deviation 1) as the sum of twelve uniform ones less 6, each uniform one
+// a byte of the engine's numbers (fine enough for noise, and three numbers a deviate). The engine's
 // numbers are fixed by the standard and the sum is exact in a double, so every host and standard
 // library gives the same noise; std::normal_distribution leaves its method to the library.
 double StandardNormal(std::mt19937& random) {
-  double sum = 0;
-  for (int i = 0; i < 12; ++i) sum += static_cast<double>(random()) / 4294967296.0;
-  return sum - 6.0;
+  uint32_t sum = 0;
+  for (int i = 0; i < 3; ++i) {
+    uint32_t bytes = static_cast<uint32_t>(random());
+    sum += (bytes & 0xFF) + ((bytes >> 8) & 0xFF) + ((bytes >> 16) & 0xFF) + (bytes >> 24);
+  }
+  return (sum + 6.0) / 256.0 - 6.0;
 }
 
 // Time of a block copy: every byte a start bit and eight bits, the check, the long pulse after.

@@ -15,6 +15,7 @@
 #include "cli/helpversion.h"
 #include "formats/bytes.h"
 #include "formats/mzf.h"
+#include "formats/mzt.h"
 #include "formats/names.h"
 #include "hostio/files.h"
 #include "hostio/infile.h"
@@ -36,9 +37,6 @@ constexpr const char kUsage[] =
     "       mztape encode [-o OUT.wav] [-r RATE] [--bits 8|16] [--fast] [--invert] FILE...\n";
 
 constexpr const char kHelp[] =
-    "usage: mztape decode [-k] [--report REPORT.html] RECORDING...\n"
-    "       mztape scan [--report REPORT.html] RECORDING...\n"
-    "       mztape encode [-o OUT.wav] [-r RATE] [--bits 8|16] [--fast] [--invert] FILE...\n"
     "Reads Sharp MZ-700 cassette recordings (WAV, FLAC and every file libsndfile reads) into MZF\n"
     "files, and records MZF files as a WAV file that the machine loads.\n"
     "\n"
@@ -60,10 +58,10 @@ constexpr uint32_t kLowestRate = 8000;
 constexpr uint32_t kHighestRate = 192000;
 constexpr uint32_t kDefaultRate = 44100;
 
+constexpr ProgramInfo kProgram = {"mztape", nullptr, nullptr, kUsage, kHelp};
+
 int UsageError(const char* message, const char* detail) {
-  if (message != nullptr) (void)std::fprintf(stderr, "mztape: %s%s\n", message, detail);
-  (void)std::fputs(kUsage, stderr);
-  return kExitFailure;
+  return UsageError(kProgram, message, detail);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -428,10 +426,12 @@ bool ReadHeaderAt(FILE* file, long offset, uint8_t* header) {
   return ReadInput(file, header, kMzfHeaderSize) == static_cast<size_t>(kMzfHeaderSize);
 }
 
-// An MZT tape is told from one MZF file with bytes behind its data by its bytes alone: a FILE
-// whose bytes are two or more whole MZF files back to back, each after the first beginning with
-// a type other than 0 and the last ending exactly at the end of the FILE, is a tape; any other
-// FILE is one MZF file, and the bytes behind its Size are left out.
+bool ReadChainHeader(void* context, uint64_t offset, uint8_t* header) {
+  return ReadHeaderAt(static_cast<FILE*>(context), static_cast<long>(offset), header);
+}
+
+// A FILE is an MZT tape or one MZF file by its bytes alone (formats/mzt.h); of one MZF file
+// the bytes behind its Size are left out.
 bool ScanFile(const char* name, FileContents* contents, bool warn) {
   FILE* file = OpenInputFile(name);
   if (file == nullptr) {
@@ -446,27 +446,18 @@ bool ScanFile(const char* name, FileContents* contents, bool warn) {
     return false;
   }
   uint16_t size = Get16(header + kMzfSizeAt);
-  long end = kMzfHeaderSize + static_cast<long>(size);
+  long end = static_cast<long>(MztFileLength(header));
   if (length < end) {
     (void)std::fprintf(stderr, "mztape: %s: %ld bytes of data, fewer than the %u of its header's size\n",
                  name, length - kMzfHeaderSize, size);
     (void)std::fclose(file);
     return false;
   }
-  contents->fileCount = 1;
-  contents->leftOut = length - end;
-  int chained = 1;
-  long offset = end;
-  while (offset + kMzfHeaderSize <= length && ReadHeaderAt(file, offset, header) &&
-         header[0] != 0) {
-    offset += kMzfHeaderSize + static_cast<long>(Get16(header + kMzfSizeAt));
-    ++chained;
-  }
+  MztChain chain = FollowMztChain(static_cast<uint64_t>(length), ReadChainHeader, file);
   (void)std::fclose(file);
-  if (offset == length && chained > 1) {
-    contents->fileCount = chained;
-    contents->leftOut = 0;
-  }
+  bool tape = IsMztTape(chain, static_cast<uint64_t>(length));
+  contents->fileCount = tape ? chain.files : 1;
+  contents->leftOut = tape ? 0 : length - end;
   if (warn && contents->leftOut > 0) {
     (void)std::fprintf(stderr, "mztape: %s: warning: %ld bytes behind the %u of data left out\n", name,
                  contents->leftOut, size);
@@ -490,11 +481,9 @@ void SendSamples(void* context, const float* samples, size_t count) {
 // The first FILE's name, without its folders, with its extension (if any) replaced by .wav: the
 // recording goes into the current directory, as every output of these tools does.
 bool DefaultOutputName(const char* file, char* name) {
-  const char* base = PathFileName(file);
-  const char* dot = std::strrchr(base, '.');
-  size_t keep = dot == nullptr || dot == base ? std::strlen(base) : static_cast<size_t>(dot - base);
-  if (keep + 5 > static_cast<size_t>(kPathCapacity)) return false;
-  (void)std::snprintf(name, kPathCapacity, "%.*s.wav", static_cast<int>(keep), base);
+  PathStem stem = PathStemOf(file);
+  if (stem.length + 5 > static_cast<size_t>(kPathCapacity)) return false;
+  (void)std::snprintf(name, kPathCapacity, "%.*s.wav", static_cast<int>(stem.length), stem.begin);
   return true;
 }
 
@@ -644,15 +633,12 @@ int Encode(int argc, char** argv) {
 }  // namespace
 
 int MztapeMain(int argc, char** argv) {
-  if (AnswerHelpOrVersion(argc, argv, {"mztape", nullptr, nullptr, kHelp})) return kExitSound;
+  if (AnswerHelpOrVersion(argc, argv, kProgram)) return kExitSound;
+  if (AnswerUsageRequest(argc, argv, kProgram)) return kExitSound;
   if (argc < 2) return UsageError(nullptr, "");
   const char* command = argv[1];
   if (std::strcmp(command, "decode") == 0) return Decode(argc - 2, argv + 2, false);
   if (std::strcmp(command, "scan") == 0) return Decode(argc - 2, argv + 2, true);
   if (std::strcmp(command, "encode") == 0) return Encode(argc - 2, argv + 2);
-  if (std::strcmp(command, "-h") == 0 || std::strcmp(command, "--help") == 0) {
-    (void)std::fputs(kUsage, stdout);
-    return kExitSound;
-  }
   return UsageError("unknown command ", command);
 }

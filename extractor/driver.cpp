@@ -67,6 +67,8 @@ int VelkorMain(int argc, char** argv) {
   VelkorRun state;
   VelkorRun* run = &state;
   std::memset(run, 0, sizeof *run);
+  StartOutputNames(&run->outputNames, run->outputNameSlots, kOutputNameSlots, run->outputNameText,
+                   sizeof run->outputNameText);
   int first = 1;
   // A single argument is always a file name.
   if (argc > 2) {

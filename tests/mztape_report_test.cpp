@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint32_t kRate = 44100;
 // The machine's form (two copies of each block) with shorter gaps, to keep the recordings short.
-constexpr TapeForm kTwoCopies = {3000, 2000, true};
+constexpr TapeForm kTwoCopies = TapeFormWithGaps(kConventionalForm, "two copies", 3000, 2000, 2);
 
 std::string Le(uint32_t value, int bytes) {
   std::string out;

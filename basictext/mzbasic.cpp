@@ -9,6 +9,7 @@
 
 #include "basic/program.h"
 #include "cli/helpversion.h"
+#include "cli/options.h"
 #include "formats/bytes.h"
 #include "formats/mzf.h"
 #include "formats/names.h"
@@ -278,12 +279,7 @@ bool ParseAddress(const char* text, uint16_t* value) {
 
 int RunCommand(Run* run, int argc, char** argv) {
   int i = 0;
-  for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
-    const char* option = argv[i];
-    if (std::strcmp(option, "--") == 0) {
-      ++i;
-      break;
-    }
+  for (const char* option = nullptr; NextOption(argc, argv, &i, &option); ++i) {
     bool tokenizeOnly = std::strcmp(option, "-n") == 0 || std::strcmp(option, "--load") == 0 ||
                         std::strcmp(option, "--exec") == 0 || std::strcmp(option, "--type") == 0;
     bool known = tokenizeOnly || std::strcmp(option, "-o") == 0 || std::strcmp(option, "-d") == 0;

@@ -10,6 +10,7 @@
 #include "cassette/tape_lines.h"
 #include "cassette/tape_report.h"
 #include "cassette/tape_session.h"
+#include "cli/options.h"
 #include "formats/names.h"
 #include "hostio/files.h"
 #include "hostio/infile.h"
@@ -264,20 +265,16 @@ int DecodeCommand(int argc, char** argv, bool scan) {
   run->scan = scan;
   const char* command = scan ? "scan: " : "decode: ";
   int first = 0;
-  for (; first < argc && argv[first][0] == '-' && argv[first][1] != '\0'; ++first) {
-    if (std::strcmp(argv[first], "--") == 0) {
-      ++first;
-      break;
-    }
-    if (std::strcmp(argv[first], "--report") == 0) {
+  for (const char* option = nullptr; NextOption(argc, argv, &first, &option); ++first) {
+    if (std::strcmp(option, "--report") == 0) {
       if (first + 1 == argc) return MztapeUsageError(command, "a value must follow --report");
       run->reportName = argv[++first];
-    } else if (!scan && std::strcmp(argv[first], "-k") == 0) {
+    } else if (!scan && std::strcmp(option, "-k") == 0) {
       run->keepDamaged = true;
     } else {
       char message[32];
       (void)std::snprintf(message, sizeof message, "%sunknown option ", command);
-      return MztapeUsageError(message, argv[first]);
+      return MztapeUsageError(message, option);
     }
   }
   if (first == argc) return MztapeUsageError(command, "no recording given");

@@ -8,6 +8,7 @@
 #include "cassette/encoder.h"
 #include "cassette/mztape_commands.h"
 #include "cassette/tape_lines.h"
+#include "cli/options.h"
 #include "formats/bytes.h"
 #include "formats/mzf.h"
 #include "formats/mzt.h"
@@ -208,12 +209,7 @@ bool ParseNumber(const char* text, uint32_t low, uint32_t high, uint32_t* value)
 int EncodeCommand(int argc, char** argv) {
   EncodeOptions options = {nullptr, kDefaultRate, 16, &kConventionalForm, false, nullptr, 0};
   int i = 0;
-  for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
-    const char* option = argv[i];
-    if (std::strcmp(option, "--") == 0) {
-      ++i;
-      break;
-    }
+  for (const char* option = nullptr; NextOption(argc, argv, &i, &option); ++i) {
     if (std::strcmp(option, "--fast") == 0) {
       options.form = &kFastForm;
     } else if (std::strcmp(option, "--invert") == 0) {

@@ -45,23 +45,25 @@ struct Count {
   int files;
 };
 
-void CountFile(void* context, const TapeFileRead* file) {
-  if (file->sound) ++static_cast<Count*>(context)->files;
+void CountFile(void* context, const TapeFileRead* /*file*/, TapeFileLine* line) {
+  if (line->sound) ++static_cast<Count*>(context)->files;
 }
 
+// A decode session as mztape runs it, without a report.
 void RunDecoder(benchmark::State& state, const std::vector<float>& frames, uint32_t rate,
                 int channels) {
   size_t frameCount = frames.size() / static_cast<size_t>(channels);
   Count count{};
   for (auto _ : state) {
     count.files = 0;
-    TapeDecoder* decoder = CreateTapeDecoder(rate, channels, CountFile, &count);
+    TapeSession session;
+    StartTapeSession(&session, rate, channels, CountFile, &count, nullptr, 0, "bench");
     for (size_t at = 0; at < frameCount; at += kPiece) {
       size_t n = frameCount - at < kPiece ? frameCount - at : kPiece;
-      FeedTapeDecoder(decoder, frames.data() + at * static_cast<size_t>(channels), n);
+      FeedTapeSession(&session, frames.data() + at * static_cast<size_t>(channels), n);
     }
-    FinishTapeDecoder(decoder);
-    DestroyTapeDecoder(decoder);
+    EndTapeSession(&session);
+    CloseTapeSession(&session, "", false);
     benchmark::DoNotOptimize(count.files);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * frameCount));

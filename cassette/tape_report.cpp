@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kLevelBinsBelowFullScale = 160;  // 20 octaves: down to -120 dBFS
 constexpr float kFullScale = 0.99f;
 constexpr uint64_t kFirstWidthMs = 10;
 constexpr double kDropoutJoinMs = 50.0;

@@ -267,12 +267,12 @@ TEST(TapeDecoder, TakesTheSoundCopyOrCombinesTheCopiesOfADamagedBlock) {
     const DecodedFile& got = result.files[0];
     EXPECT_EQ(got.read.headerRead.use, c.headerUse);
     EXPECT_EQ(got.read.bodyRead.use, c.bodyUse);
-    bool sound = c.headerUse <= kBlockCombined && c.bodyUse <= kBlockCombined;
+    bool sound = BlockIsSound(c.headerUse) && BlockIsSound(c.bodyUse);
     EXPECT_EQ(got.read.sound, sound);
     // The speed comes from whole copies of a known size: a body read without a sound header's
     // Size adds nothing to it.
     EXPECT_NEAR(result.signal.speed, 1.0, 0.01);
-    if (c.headerUse <= kBlockCombined) {
+    if (BlockIsSound(c.headerUse)) {
       EXPECT_EQ(got.header, files[0].header);
     }
     if (sound) {

@@ -49,6 +49,7 @@ bool SaysAbout(const TapeReport* r, const std::string& start) {
 
 // A bin's top edge: an eighth of an octave per bin, 160 bins below full scale.
 double BinTopDb(int bin) { return (bin + 1 - 160) * 6.020599913 / 8.0; }
+static_assert(kLevelBinsBelowFullScale == 160);
 
 TEST(TapeReportFindings, LevelLowBelowMinus24Dbfs) {
   struct Case {

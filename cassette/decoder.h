@@ -86,8 +86,9 @@ struct TapeDecoder;
 // A decoder for interleaved frames of `channels` channels (1 to kTapeMaxChannels) at `sampleRate`
 // (8000 to 192000 Hz; rates from 1000 to 1000000 are taken, others and other channel counts give
 // a null decoder). It reads by the pulses and marks of the machine's own form (kConventionalForm),
-// which the fast form shares, and takes one copy of a block or two, whichever comes. Every file is reported once, however many channels carry it. The decoder holds about
-// 1.7 MB per channel, whatever the recording's length.
+// which the fast form shares, and takes one copy of a block or two, whichever comes. Every file
+// is reported once, however many channels carry it. The decoder holds about 1.7 MB per channel,
+// whatever the recording's length.
 TapeDecoder* CreateTapeDecoder(uint32_t sampleRate, int channels, TapeFileSink sink,
                                void* context);
 

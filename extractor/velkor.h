@@ -7,13 +7,13 @@
 
 #include "formats/names.h"
 #include "formats/qd.h"
+#include "formats/ramdisk.h"
 
 constexpr const char* kVelkorVersion = "1.6";
 constexpr uint32_t kWorkBufferSize = 0x40000;  // 256 KiB
 constexpr int kEntryCapacity = 50;             // entries per run, over all input files
 constexpr int kQdRecordSize = kQdHeaderBlockSize;  // framing, QD header, "CRC"
 constexpr int kMztRecordSize = 128;            // an MZF header
-constexpr int kRamRecordSize = 35;             // a RAM-disk entry from its third byte
 // A base name as the host holds it: a '_' behind a device name, a number "-NN", ".mzf" while
 // it is made.
 constexpr int kHostBaseSize = kShownNameSize + 12;
@@ -38,7 +38,7 @@ struct VelkorRun {
   int inputCount;
   uint8_t qdEntries[kEntryCapacity][kQdRecordSize];
   uint8_t mztEntries[kEntryCapacity][kMztRecordSize];
-  uint8_t ramEntries[kEntryCapacity][kRamRecordSize];
+  RamEntryStr ramEntries[kEntryCapacity];
   // On a host that changes names (Windows): each entry's base name and the base its files got,
   // so that two bases that only the host makes one are numbered apart.
   int hostBaseCount;

@@ -82,7 +82,7 @@ std::vector<std::string> HostileNames() {
 }
 
 // A tiny BASIC program, so that every name gets its .btx and .bas too.
-const std::string kTinyProgram = Le16(6) + Le16(10) + Bytes({0x8F, 0x00, 0x00, 0x00});
+const std::string kTinyProgram = Record(10, Bytes({0x8F, 0x00})) + Bytes({0x00, 0x00});
 
 std::string NamesOnTape() {
   std::string tape;

@@ -25,6 +25,11 @@ constexpr int kQdFillStart = 12;    // 0x55 0xAA ... from here
 constexpr int kQdFillEnd = 61450;   // ... to here, ending with 0x55
 constexpr int kQdClosingCheck = 61451;  // "CRC" of the empty image
 
+// The fill: 0x55 at even offsets, 0xAA at odd ones. Neither is a sync byte, so a search for the
+// sync pair never stops inside untouched fill.
+constexpr uint8_t kQdFillEven = 0x55;
+constexpr uint8_t kQdFillOdd = 0xAA;
+
 constexpr uint8_t kQdSync = 0x16;
 constexpr uint8_t kQdMark = 0xA5;
 constexpr uint8_t kQdHeaderBlockType = 0x00;

@@ -42,7 +42,11 @@ std::string StoredHeader(const QdFile& file) { return QdFileBlocks(file).substr(
 
 std::vector<QdFile> EmptyFiles(int count) {
   std::vector<QdFile> files;
-  for (int i = 0; i < count; ++i) files.push_back(DrasilStored(1, "E" + std::to_string(i), ""));
+  for (int i = 0; i < count; ++i) {
+    std::string name = "E";  // appended, not "E" + ...: mingw's g++ 12 warns falsely on that
+    name += std::to_string(i);
+    files.push_back(DrasilStored(1, name, ""));
+  }
   return files;
 }
 

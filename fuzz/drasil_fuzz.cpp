@@ -4,8 +4,7 @@
 #include <cstdint>
 
 #include "fuzz/scratch.h"
-
-int DrasilMain(int argc, char** argv);
+#include "qdtool/drasil.h"
 
 namespace {
 

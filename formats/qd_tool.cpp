@@ -1,6 +1,10 @@
 #include "formats/qd_tool.h"
 
 #include <cstddef>
+
+#include "formats/names.h"
+
+#include <cstddef>
 #include <cstring>
 
 #include "formats/bytes.h"
@@ -44,6 +48,27 @@ bool SeekQdBlock(const uint8_t* QDArray, uint16_t from, uint16_t* mark, QdBlock*
   if (!QdMarkFits(*mark, kQdMarkToPayload - 1)) return false;
   *block = ReadQdBlock(QDArray, *mark);
   return true;
+}
+
+bool WalkQdToolDirectory(const uint8_t* QDArray, uint16_t headMark, uint8_t QDBlocks,
+                         QdDirEntry entry, void* context) {
+  uint16_t QDPtr = static_cast<uint16_t>(headMark + 1);
+  for (uint16_t Counter = 0; Counter < QDBlocks; ++Counter) {
+    uint16_t mark = 0;
+    QdBlock block;
+    if (!SeekQdBlock(QDArray, QDPtr, &mark, &block)) return false;
+    if (block.type == kQdHeaderBlockType) {
+      if (!QdMarkFits(mark, kQdMarkToPayload)) return false;
+      entry(context, block);
+    }
+    QDPtr = QdDirResume(mark, block);
+  }
+  return true;
+}
+
+int QdToolNameLength(const uint8_t* QDArray, const QdBlock& block) {
+  uint32_t nameAt = block.payload + offsetof(QDHeaderStr, Name);
+  return NameLength(QDArray + nameAt, kQdImageSize - static_cast<int>(nameAt));
 }
 
 bool FindQdAppendPosition(const uint8_t* QDArray, uint16_t* append) {

@@ -38,6 +38,17 @@ inline uint16_t QdDirResume(uint16_t mark, const QdBlock& block) {
   return static_cast<uint16_t>(mark + block.length);
 }
 
+// A directory listing's walk: from behind the head's mark, as many blocks as the head counts,
+// each found by its sync pair; `entry` hears of every header block. False when a search runs off
+// the image or a header block's type lies beyond it (the entries before were heard of).
+typedef void (*QdDirEntry)(void* context, const QdBlock& block);
+bool WalkQdToolDirectory(const uint8_t* QDArray, uint16_t headMark, uint8_t QDBlocks,
+                         QdDirEntry entry, void* context);
+
+// A directory line's name: its bytes as they stand from the name field on, up to a CR or the end
+// of the image (a 17-byte name runs on into the bytes behind it).
+int QdToolNameLength(const uint8_t* QDArray, const QdBlock& block);
+
 // Walks as many blocks as the head counts; `append` ends just behind the last one's "CRC". False
 // when a search runs off the image, or when a block's length carries the 16-bit position past
 // 65535: it would wrap back into the blocks already walked, and a new file would go over them.

@@ -19,6 +19,7 @@ void LoadImage(const uint8_t* data, size_t size) {
   std::memcpy(QDArray, data, size < sizeof QDArray ? size : sizeof QDArray);
 }
 
+#ifndef DRASIL_ADD
 // Every byte a directory line would print is read.
 void ReadDirEntry(void* context, const QdBlock& block) {
   int length = QdToolNameLength(QDArray, block);
@@ -26,6 +27,7 @@ void ReadDirEntry(void* context, const QdBlock& block) {
   const uint8_t* name = QDArray + block.payload + offsetof(QDHeaderStr, Name);
   for (int i = 0; i < length; ++i) *sum += name[i];
 }
+#endif
 
 }  // namespace
 

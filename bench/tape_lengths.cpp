@@ -22,11 +22,11 @@ void Discard(void*, const float*, size_t) {}
 double Seconds(int form, int factor) {
   TapeEncoder encoder;
   StartTapeEncoder(&encoder, 44100, false, Discard, nullptr);
-  if (form == 0) EncodeTapeFile(&encoder, header, body, kSize, kConventionalForm);
-  if (form == 1) EncodeTapeFile(&encoder, header, body, kSize, kFastForm);
+  if (form == 0) EncodeTapeFile(&encoder, kConventionalForm, header, body, kSize);
+  if (form == 1) EncodeTapeFile(&encoder, kFastForm, header, body, kSize);
   if (form == 2 && EncodeTurboFile(&encoder, header, body, kSize, factor) != nullptr) return 0;
   FinishTapeEncoder(&encoder);
-  return static_cast<double>(encoder.elapsedUs) / 1e6;
+  return static_cast<double>(encoder.elapsedSeconds) + encoder.elapsedNs / 1e9;
 }
 
 }  // namespace

@@ -15,38 +15,30 @@ namespace {
 
 constexpr int kBarColumns = 40;
 
-// Each half of a short pulse. A byte takes 8 pulses of 1.5 short ones on average, 24 halves: the
-// `factor`-th part of a byte of the standard form with four 1 bits (a long start pulse, four long
-// and four short pulses). 141 us at 2, 94 us at 3: even at 22050 Hz a half is two samples or more.
-uint32_t ShortHalfUs(int factor) {
-  return static_cast<uint32_t>((5 * kLongPulseUs + 4 * kShortPulseUs) / (24 * factor));
+void Pilot(TapeEncoder* encoder, const TurboPulses& pulses, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) EncodePulse(encoder, pulses.shortPulse);
 }
 
-void Pilot(TapeEncoder* encoder, uint32_t halfUs, int count) {
-  for (int i = 0; i < count; ++i) EncodePulse(encoder, halfUs, halfUs);
-}
-
-// Eight pulses, most significant bit first: a long pulse (twice the halves) for a 1.
-void TurboByte(TapeEncoder* encoder, uint32_t halfUs, uint8_t value) {
+// Eight pulses, most significant bit first: a long pulse for a 1.
+void TurboByte(TapeEncoder* encoder, const TurboPulses& pulses, uint8_t value) {
   for (int bit = 7; bit >= 0; --bit) {
-    uint32_t half = ((value >> bit) & 1) != 0 ? 2 * halfUs : halfUs;
-    EncodePulse(encoder, half, half);
+    EncodePulse(encoder, ((value >> bit) & 1) != 0 ? pulses.longPulse : pulses.shortPulse);
   }
 }
 
 // Sync, the bytes, the check, then the pilot before the next block.
-void TurboBlock(TapeEncoder* encoder, uint32_t halfUs, uint8_t number, const uint8_t* data,
-                uint32_t length) {
-  EncodePulse(encoder, 4 * halfUs, 4 * halfUs);
+void TurboBlock(TapeEncoder* encoder, const TurboPulses& pulses, uint8_t number,
+                const uint8_t* data, uint32_t length) {
+  EncodePulse(encoder, pulses.sync);
   uint8_t c1 = 0, c2 = number;
   for (uint32_t i = 0; i < length; ++i) {
-    TurboByte(encoder, halfUs, data[i]);
+    TurboByte(encoder, pulses, data[i]);
     c1 = static_cast<uint8_t>(c1 + data[i]);
     c2 = static_cast<uint8_t>(c2 + c1);
   }
-  TurboByte(encoder, halfUs, c1);
-  TurboByte(encoder, halfUs, c2);
-  Pilot(encoder, halfUs, kTurboBlockPilotPulses);
+  TurboByte(encoder, pulses, c1);
+  TurboByte(encoder, pulses, c2);
+  Pilot(encoder, pulses, kTurboBlockPilotPulses);
 }
 
 // The program's bytes [load, load + size) against the RAM the loader may use.
@@ -116,13 +108,13 @@ const char* MakeTurboLoader(const uint8_t* programHeader, uint16_t monitor, Turb
 
 void EncodeTurboPart(TapeEncoder* encoder, const uint8_t* header, const uint8_t* body,
                      uint16_t size, int factor) {
-  const uint32_t halfUs = ShortHalfUs(factor);
-  Pilot(encoder, halfUs, kTurboLeadPulsesPerFactor * factor);
-  TurboBlock(encoder, halfUs, 0, header, kTapeHeaderSize);
+  const TurboPulses pulses = TurboPulsesAt(factor);
+  Pilot(encoder, pulses, kTurboLeadPulsesPerFactor * static_cast<uint32_t>(factor));
+  TurboBlock(encoder, pulses, 0, header, kTapeHeaderSize);
   uint32_t number = 1;
   for (uint32_t at = 0; at < size; at += kTurboLoaderBlockLength, ++number) {
     uint32_t length = size - at < kTurboLoaderBlockLength ? size - at : kTurboLoaderBlockLength;
-    TurboBlock(encoder, halfUs, static_cast<uint8_t>(number & 0xFF), body + at, length);
+    TurboBlock(encoder, pulses, static_cast<uint8_t>(number & 0xFF), body + at, length);
   }
 }
 
@@ -132,7 +124,7 @@ const char* EncodeTurboFile(TapeEncoder* encoder, const uint8_t* header, const u
   TurboLoader loader;
   const char* problem = MakeTurboLoader(header, kTurboMonitorAddress, &loader);
   if (problem != nullptr) return problem;
-  EncodeTapeFile(encoder, loader.header, loader.body, loader.size, kTurboLoaderForm);
+  EncodeTapeFile(encoder, kTurboLoaderForm, loader.header, loader.body, loader.size);
   EncodeTurboPart(encoder, header, body, size, factor);
   return nullptr;
 }

@@ -12,14 +12,28 @@
 constexpr int kTurboMinFactor = 2;
 constexpr int kTurboMaxFactor = 3;
 
-// The turbo part: bytes `factor` times as fast as the standard form's on average, every pulse of
-// equal halves; a long pulse is two short ones long, the sync four.
-constexpr int kTurboLeadPulsesPerFactor = 1800;  // lead pilot: 1800 * factor short pulses, 1.0 s
-constexpr int kTurboBlockPilotPulses = 384;      // after every block
+// The turbo part's pulses at `factor`, every one of two equal halves: a short one (a 0, and the
+// pilot), a long one (a 1) twice as long, the sync four times. A byte is eight pulses, 24 short
+// halves on average: the `factor`-th part of a byte of the machine's own pulses with four 1 bits
+// (a long start pulse, four long and four short pulses, 6806 us). A short half is 141.8 us at 2,
+// 94.5 us at 3: even at 22050 Hz two samples or more.
+struct TurboPulses {
+  TapePulseShape shortPulse;
+  TapePulseShape longPulse;
+  TapePulseShape sync;
+};
+constexpr TurboPulses TurboPulsesAt(int factor) {
+  const uint32_t half = static_cast<uint32_t>(
+      (5 * PulseNs(kMachineLongPulse) + 4 * PulseNs(kMachineShortPulse) + 12u * factor) /
+      (24u * factor));
+  return {{half, half}, {2 * half, 2 * half}, {4 * half, 4 * half}};
+}
+constexpr uint32_t kTurboLeadPulsesPerFactor = 1800;  // lead pilot: 1800 * factor short, 1.0 s
+constexpr uint32_t kTurboBlockPilotPulses = 384;      // after every block
 
-// The loader's own file, in the standard pulses, each block once, with gaps of 4.0 s and 2.5 s
+// The loader's own file, in the machine's pulses, each block once, with gaps of 4.0 s and 2.5 s
 // before its header and body: longer than the 1.8 s the monitor waits after starting the motor.
-constexpr TapeForm kTurboLoaderForm = {8000, 5000, false};
+constexpr TapeForm kTurboLoaderForm = TapeFormWithGaps(kFastForm, "turbo loader", 8000, 5000, 1);
 
 // Where a program and the loader may lie: above the monitor's work area and its stack (0000H to
 // 11FFH, the header at 10F0H), below the video RAM (D000H).

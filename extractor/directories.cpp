@@ -4,6 +4,7 @@
 #include "extractor/velkor.h"
 #include "formats/bytes.h"
 #include "formats/mzf.h"
+#include "formats/mzt.h"
 #include "formats/qd.h"
 #include "hostio/infile.h"
 
@@ -47,7 +48,8 @@ void ListQdDirectory(VelkorRun* run, FILE* image) {
     }
     // The size is the header's: the data block's own length is not looked at.
     const QDHeaderStr* header = QdHeaderIn(record);
-    if (header->Name[0] == 0xAA && header->Name[1] == 0x55) break;  // untouched fill
+    // A name at an odd offset of untouched fill: no file stands here.
+    if (header->Name[0] == kQdFillOdd && header->Name[1] == kQdFillEven) break;
     uint8_t attribute = header->Attribute;
     if (attribute == 0) break;
     uint16_t size = Get16(header->Size);
@@ -82,8 +84,8 @@ void ListMztDirectory(VelkorRun* run, FILE* tape) {
     uint16_t size = Get16(header->Size);
     uint16_t load = Get16(header->LoadAddress);
     uint16_t exec = Get16(header->ExecAddress);
-    // A short read leaves the rest of the buffer as it was.
-    ReadInput(tape, run->work, size);
+    // A short read leaves the rest of the buffer as it was; the next file's header follows.
+    ReadInput(tape, run->work, MztFileLength(record) - kMztRecordSize);
     EntryName name;
     TakeEntryName(header->Name, &name);
     PrintEntryLine(header->Attribute, &name, size, load, exec,

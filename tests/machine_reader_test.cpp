@@ -121,7 +121,7 @@ struct Layout {
   }
   void Pulses(bool isLong, int count) {
     for (int i = 0; i < count; ++i) {
-      EncodePulse(&encoder, isLong ? kLongHighUs : kShortHighUs, isLong ? kLongLowUs : kShortLowUs);
+      EncodePulse(&encoder, isLong ? kMachineLongPulse : kMachineShortPulse);
     }
   }
   void Byte(uint8_t value) {
@@ -218,7 +218,8 @@ TEST(MachineReader, SpeedWindow) {
   GTEST_SKIP() << "a measurement of a hundred loads; the other tests run the same code";
 #endif
   // The encoder's forms as they are, and the fast form with a gap of 3 s before the header.
-  const TapeForm longLeader = {6000, kFastForm.shortGapPulses, false};
+  const TapeForm longLeader =
+      TapeFormWithGaps(kFastForm, "fast, 3 s before the header", 6000, kFastForm.bodyGapPulses, 1);
   struct Row {
     const char* name;
     TapeForm form;

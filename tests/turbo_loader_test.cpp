@@ -53,7 +53,7 @@ TurboRecording RecordTurbo(const Program& p, uint32_t rate, int factor, bool inv
   TapeEncoder encoder;
   StartTapeEncoder(&encoder, rate, invert, AppendSamples, &r.samples);
   EncodeSilence(&encoder, 500000);
-  EncodeTapeFile(&encoder, r.loader.header, r.loader.body, r.loader.size, kTurboLoaderForm);
+  EncodeTapeFile(&encoder, kTurboLoaderForm, r.loader.header, r.loader.body, r.loader.size);
   r.turboSecond = static_cast<double>(encoder.samplesDone) / rate;
   EncodeTurboPart(&encoder, Data(p.header), Data(p.body), static_cast<uint16_t>(p.body.size()),
                   factor);

@@ -5,8 +5,9 @@
 ;
 ; The turbo part of the recording (cassette/turbo.h writes it; N is the speed factor, 2 or 3):
 ;
-;   unit      S/2 = 6806 / (24 N) us, rounded down: 141 us at 2, 94 us at 3 (a byte takes 24
-;             halves on average, the N-th part of the 6806 us of a standard byte with four 1 bits)
+;   unit      S/2 = 6806 / (24 N) us, to the nanosecond: 141.792 us at 2, 94.528 us at 3 (a byte
+;             takes 24 halves on average, the N-th part of the 6806 us of a byte of the machine's
+;             pulses with four 1 bits)
 ;   pulses    each a high half and a low half of equal length:
 ;               short  S          (halves S/2): a 0, and the pilot
 ;               long   2 S        (halves S):   a 1

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct ReaderCase {
 };
 
 std::string CaseName(const testing::TestParamInfo<ReaderCase>& info) { return info.param.name; }
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
 
 // Every clock, speed, rate, sample size and polarity appears in both forms.
 const ReaderCase kReaderCases[] = {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -144,6 +145,7 @@ struct TurboCase {
 };
 
 std::string CaseName(const testing::TestParamInfo<TurboCase>& info) { return info.param.name; }
+void PrintTo(const TurboCase& c, std::ostream* os) { *os << c.name; }
 
 const TurboCase kTurboCases[] = {
     {"Three", 3, kMz700ClockJapan, 1.00, 44100, 16, false, false, false},

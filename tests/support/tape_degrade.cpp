@@ -11,9 +11,17 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-void AppendSamples(void* context, const float* samples, size_t count) {
-  Samples* out = static_cast<Samples*>(context);
-  out->insert(out->end(), samples, samples + count);
+// A normal deviate (mean 0, deviation 1) as the sum of twelve uniform ones less 6, each uniform one
+// a byte of the engine's numbers (fine enough for noise, and three numbers a deviate). The engine's
+// numbers are fixed by the standard and the sum is exact in a double, so every host and standard
+// library gives the same noise; std::normal_distribution leaves its method to the library.
+double StandardNormal(std::mt19937& random) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 3; ++i) {
+    uint32_t bytes = static_cast<uint32_t>(random());
+    sum += (bytes & 0xFF) + ((bytes >> 8) & 0xFF) + ((bytes >> 16) & 0xFF) + (bytes >> 24);
+  }
+  return (sum + 6.0) / 256.0 - 6.0;
 }
 
 // Time of a block copy: every byte a start bit and eight bits, the check, the long pulse after.
@@ -78,6 +86,11 @@ void Biquad(Samples* s, uint32_t rate, double hz) {
 }
 
 }  // namespace
+
+void AppendSamples(void* context, const float* samples, size_t count) {
+  Samples* out = static_cast<Samples*>(context);
+  out->insert(out->end(), samples, samples + count);
+}
 
 TapeTestFile MakeTapeTestFile(const std::string& name, int attribute, size_t bodySize,
                               uint32_t seed) {
@@ -186,8 +199,8 @@ void AddNoise(Samples* s, double snrDb, uint32_t seed) {
   }
   double rms = loud == 0 ? 0.1 : std::sqrt(power / loud);
   std::mt19937 random(seed);
-  std::normal_distribution<double> normal(0.0, rms / std::pow(10.0, snrDb / 20));
-  for (float& x : *s) x += static_cast<float>(normal(random));
+  double deviation = rms / std::pow(10.0, snrDb / 20);
+  for (float& x : *s) x += static_cast<float>(deviation * StandardNormal(random));
 }
 
 void AddHum(Samples* s, uint32_t rate, double hz, float level) {
@@ -227,9 +240,8 @@ void Quantise(Samples* s, int bits) {
 
 Samples NoiseOnly(size_t count, float level, uint32_t seed) {
   std::mt19937 random(seed);
-  std::normal_distribution<float> normal(0.0f, level);
   Samples out(count);
-  for (float& x : out) x = normal(random);
+  for (float& x : out) x = static_cast<float>(level * StandardNormal(random));
   return out;
 }
 

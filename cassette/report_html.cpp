@@ -148,14 +148,16 @@ void PutSeconds(Html* h, const TapeReport* r, double frames) {
 }
 
 const char* UseClass(int use) {
-  static const char* const kNames[] = {"first", "second", "combined", "failed", "cut", "missing"};
-  return use >= 0 && use <= kBlockMissing ? kNames[use] : "failed";
+  static const char* const kNames[] = {"first", "second", "combined", "failed", "cut", "missing",
+                                       "first"};
+  return use >= 0 && use <= kBlockFromLoader ? kNames[use] : "failed";
 }
 
 const char* UseName(int use) {
   static const char* const kNames[] = {"read from the first copy", "read from the second copy",
-                                       "copies combined", "failed", "cut", "missing"};
-  return use >= 0 && use <= kBlockMissing ? kNames[use] : "failed";
+                                       "copies combined", "failed", "cut", "missing",
+                                       "taken from the loader"};
+  return use >= 0 && use <= kBlockFromLoader ? kNames[use] : "failed";
 }
 
 int FilesShown(const TapeReport* r) { return r->fileCount < kReportFiles ? r->fileCount : kReportFiles; }

@@ -14,6 +14,19 @@ constexpr double kHighPassHz = 150.0;
 constexpr float kHysteresisShare = 0.2f;  // of the pulses' height
 constexpr float kLevelFloor = 1e-5f;
 constexpr double kDropAfterUs = 3000.0;   // no half pulse is this long
+// Clicks: flips closer than this are undone (at the lowest rates, where a short pulse's half may
+// be one sample, less); with a fast form's pulses, whose halves may be two samples at 44100 Hz,
+// only flips closer than kFastClickUs.
+constexpr double kClickUs = 100.0;
+constexpr double kLowRateClickUs = 60.0;
+constexpr double kFastClickUs = 25.0;
+// A fast form's pulses: periods (rising flip to rising flip) shorter than kFastPeriodUs, kFastRun
+// of them in a row, each within kSteadyShare of their mean. kSlowRun periods in a row at the
+// machine's pace (a gap) end that.
+constexpr double kFastPeriodUs = 300.0;
+constexpr uint32_t kFastRun = 64;
+constexpr uint32_t kSlowRun = 2000;
+constexpr double kSteadyShare = 0.25;
 
 }  // namespace
 
@@ -27,18 +40,31 @@ void HandOn(TapeFrontEnd* front, bool rising, double time) {
 
 namespace {
 
-// The middle of five samples: a click of one or two samples goes, an edge stays where it is. The
-// edge reader serves the rates from 32000 Hz up (the pulse search the lower ones), where a half
-// pulse is six samples or more.
+// The middle of three samples: a click of one sample goes, an edge stays where it is, and so
+// does a half pulse of two samples (a fast form's at 44100 Hz). The edge reader serves the rates
+// from 32000 Hz up (the pulse search the lower ones). A click of two samples makes two flips
+// close together, which undo each other (Flip).
 float Lower(float a, float b) { return b < a ? b : a; }
 float Higher(float a, float b) { return a < b ? b : a; }
 
-float Median5(float a, float b, float c, float d, float e) {
-  // The lower of the lower ones of two pairs lies below the middle, the higher of the higher ones
-  // above it: the middle of the five is the middle of the other three.
-  float x = Higher(Lower(a, b), Lower(c, d));
-  float y = Lower(Higher(a, b), Higher(c, d));
-  return Higher(Lower(x, y), Lower(Higher(x, y), e));
+float Median3(float a, float b, float c) { return Higher(Lower(a, b), Lower(Higher(a, b), c)); }
+
+// Rising flips in a steady run, faster than the machine's pulses: a fast form's, whose short
+// halves are no clicks. A long steady run at the machine's pace ends that.
+void WatchPace(TapeFrontEnd* front, double time) {
+  double period = time - front->lastRise;
+  front->lastRise = time;
+  if (front->steady > 0 && std::fabs(period - front->periodMean) < kSteadyShare * front->periodMean) {
+    ++front->steady;
+    front->periodMean += (period - front->periodMean) * 0.125;
+  } else {
+    front->steady = 1;
+    front->periodMean = period;
+  }
+  bool quick = front->periodMean < front->fastPeriod;
+  if (quick && front->steady >= kFastRun) front->fast = true;
+  if (!quick && front->steady >= kSlowRun) front->fast = false;
+  front->minHalf = front->fast ? front->fastMinHalf : front->normalMinHalf;
 }
 
 // The pulses' height follows each half-period's peak; a click can lift it only a little at once.
@@ -57,6 +83,7 @@ void Flip(TapeFrontEnd* front) {
   FollowLevel(front);
   front->high = !front->high;
   double time = front->high ? front->crossUp : front->crossDown;
+  if (front->high) WatchPace(front, time);
   if (front->pending && time - front->pendingTime < front->minHalf) {
     front->pending = false;
     return;
@@ -89,8 +116,11 @@ void StartFrontEnd(TapeFrontEnd* front, uint32_t sampleRate, TapeStream* rising,
   front->maxHalf = static_cast<uint32_t>(kDropAfterUs * rate / 1e6);
   // No half pulse is shorter than this: two flips closer together are a click. At the lowest
   // rates a short pulse's half may be one sample only, and noise moves its edges by a fraction.
-  double clickUs = sampleRate < 10000 ? 60.0 : 100.0;
-  front->minHalf = clickUs * rate / 1e6;
+  double clickUs = sampleRate < 10000 ? kLowRateClickUs : kClickUs;
+  front->normalMinHalf = clickUs * rate / 1e6;
+  front->fastMinHalf = kFastClickUs * rate / 1e6;
+  front->fastPeriod = kFastPeriodUs * rate / 1e6;
+  front->minHalf = front->normalMinHalf;
   front->rising = rising;
   front->falling = falling;
 }
@@ -156,11 +186,9 @@ void RunFrontEnd(TapeFrontEnd* front, const float* samples, size_t count, size_t
   float* held = front->held;
   for (size_t i = 0; i < count; ++i) {
     float x = Bounded(samples[i * stride]);
-    float m = Median5(held[0], held[1], held[2], held[3], x);
+    float m = Median3(held[0], held[1], x);
     held[0] = held[1];
-    held[1] = held[2];
-    held[2] = held[3];
-    held[3] = x;
+    held[1] = x;
     float v = Filter(m, lpGain, hpGain, &lp, &lpPrev, &hp);
     float a = std::fabs(v);
     if (a > front->halfPeak) front->halfPeak = a;

@@ -52,6 +52,9 @@ void FormatBlockRead(const TapeBlockRead* read, uint32_t sampleRate, char* text,
     case kBlockCut:
       (void)std::snprintf(text, capacity, "cut at %s", at);
       break;
+    case kBlockFromLoader:
+      (void)std::snprintf(text, capacity, "from the loader");
+      break;
     default:
       (void)std::snprintf(text, capacity, "missing");
       break;

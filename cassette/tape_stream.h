@@ -10,6 +10,14 @@
 // A block copy: its bytes and check, then one long pulse; the pulses of the longest copy fit.
 constexpr uint32_t kMaxBlockBytes = kTapeMaxBody + kTapeCheckSize;
 constexpr uint32_t kMaxCopyPulses = (kMaxBlockBytes + 1) * 9 + 80;
+// A turbo loader's body, at most (ours is under 512 bytes, others' smaller).
+constexpr uint32_t kMaxLoaderBytes = 1024;
+// Pulses of one length in a row, more than a tape mark's: a gap at another speed (a turbo tape's
+// program behind its loader, or the next file behind a fast one).
+constexpr uint32_t kNewSpeedRun = 150;
+// A steady run this much shorter than a short pulse cannot be a block's: the tape's speed jumped.
+// Pulses this long against the machine's short one are at its pace (a gap of its pulses).
+constexpr double kFasterRunShare = 0.75;
 
 // What one pulse was: a bit, or nothing readable (a dropout, a glitch).
 enum PulseKind : uint8_t {
@@ -62,7 +70,7 @@ struct TapePulseFinder {
 // Filters and edge finder of one channel.
 struct TapeFrontEnd {
   TapePulseFinder* pulses;  // null: edges come from the hysteresis
-  float held[4];   // the samples before the present one, for the middle of five
+  float held[2];   // the samples before the present one, for the middle of three
   float lpGain;   // one-pole low-pass against noise
   float hpGain;   // one-pole high-pass against DC, drifting offset and hum
   float lp;
@@ -78,6 +86,13 @@ struct TapeFrontEnd {
   double crossUp;    // the last zero crossings, in frames
   double crossDown;
   double minHalf;    // flips closer than this are a click, not a pulse
+  double normalMinHalf;  // that at the machine's pace, and with a fast form's pulses
+  double fastMinHalf;
+  double fastPeriod;  // rising flips closer than this in a steady run: a fast form's pulses
+  double lastRise;    // the last rising flip
+  double periodMean;  // rising flip to rising flip, in a steady run
+  uint32_t steady;    // periods in that run
+  bool fast;          // a fast form's pulses have been seen: short halves are no clicks
   bool pending;      // an edge not yet handed on (it might be undone by a click)
   bool pendingRising;
   double pendingTime;
@@ -96,7 +111,48 @@ struct TapeBlock {
   uint32_t goodFirst[2];    // bytes read in sync from the copy's start
 };
 
-enum StreamState { kSeekMark = 0, kInCopy = 1, kAfterCopy = 2 };
+enum StreamState { kSeekMark = 0, kInCopy = 1, kAfterCopy = 2, kTurboPart = 3 };
+
+// What tells a block's long pulses from its short ones (see TapeShape).
+enum PulseMeasure { kMeasureNominal = 0, kMeasureWhole = 1, kMeasureHigh = 2, kMeasureLow = 3 };
+
+// The turbo part of mztape's own turbo form, read behind its loader (tape_turbo_reader.cpp).
+struct TurboRead {
+  uint16_t size;  // the program's, from the loader's parameters
+  uint16_t load;
+  uint16_t exec;
+  int block;          // the block being read: 0 the header, 1... the body's
+  int blocks;         // the blocks of the program: 1 + its body's
+  bool inBlock;       // reading a block's bits; else its pilot and sync
+  bool blockFaulted;  // a pulse of the block was none
+  uint32_t pilot;     // short pulses in a row before the sync
+  double pulse;       // a short pulse's length, in frames, as the pilot shows it
+  uint32_t bits;      // bits of the block read so far
+  uint8_t value;      // the byte being read
+  uint8_t check[2];   // the block's check as read
+  bool failed;        // a block failed its check
+  bool headerSound;
+  uint64_t failFrame;
+  double partStart;   // where the turbo part's lead pilot was found; < 0 before
+  double pilotStart;  // where the present pilot run was found
+  double blockStart;  // the present block's sync
+  double headerStart, headerEnd;  // where the header block and the body's blocks lay
+  double bodyPilot, bodyStart;
+  double lastEnd;
+  uint8_t header[kTapeHeaderSize];
+};
+
+// A block's pulses as its gap and tape mark showed them, against a short pulse's whole length:
+// the long pulse's length and the high halves of both. The machine's own pulses, at any speed,
+// are told apart by their whole length against the nominal split; pulses of other proportions
+// (a long pulse longer only in its high half, or only in its low half) by the measure that
+// lies furthest apart between the two kinds.
+struct TapeShape {
+  double longWhole;
+  double shortHigh;
+  double longHigh;
+  int measure;  // PulseMeasure
+};
 
 struct TapeDecoder;
 
@@ -114,10 +170,11 @@ struct TapeStream {
   double longFrames;
   double unit;         // measured against nominal pulse length (1.1: 10 % slow)
   bool speedFound;     // unit was set from a run of short pulses
+  bool searched;       // its pulses come from the pulse search (below 32000 Hz)
   double runMean;      // pulses of one length in a row: their mean
   uint32_t runCount;
-  double nominalFrames;   // the copies read whole: their nominal length
-  double measuredFrames;  // and the time they took
+  double nominalFrames[2];   // the copies read whole: their nominal length [at the machine's
+  double measuredFrames[2];  // pace, fast], and the time they took
   int state;
   // tape mark search
   uint32_t seekGap;
@@ -148,6 +205,20 @@ struct TapeStream {
   bool bodyKnown;
   TapeFileRead file;
   uint64_t lastFrame;
+  // the pulses of the block being read, and what showed them
+  double pulsePeriod;  // the pulse being read: its length and high half, in frames
+  double pulseHigh;
+  TapeShape shape;
+  double gapHigh;    // the gap's short pulses: high half against length, a running mean
+  double markWhole;  // the mark's long pulses so far: their lengths and high halves, summed
+  double markHigh;   //   against a short pulse
+  uint32_t markCount;
+  // a turbo loader read whole, held until its program has been read
+  bool loaderHeld;
+  int loaderKind;    // TapeFileForm of the program it loads
+  TapeFileRead loader;
+  uint8_t* loaderBody;  // kMaxLoaderBytes
+  TurboRead turbo;  // its body goes to the block's first copy
 };
 
 struct TapeDecoder {
@@ -191,6 +262,19 @@ void RunPulseFinder(TapePulseFinder* finder, float value, uint64_t frame);
 void FinishPulseFinder(TapePulseFinder* finder, uint64_t frames);
 void HandOn(TapeFrontEnd* front, bool rising, double time);
 void FinishStream(TapeStream* stream, uint64_t endFrame);
+// Back to seeking a tape mark; `gap`: short pulses of a gap already passed.
+void SeekMarkAgain(TapeStream* stream, uint32_t gap);
+
+// Turbo tapes (tape_turbo_reader.cpp): a loader read whole is held back (true) until its program
+// has been read; the file behind a marked loader is joined to it (true) when it is its program.
+struct TurboProgram;
+bool HoldLoader(TapeStream* stream);
+bool JoinMarkedProgram(TapeStream* stream);
+void ReportLoaderAlone(TapeStream* stream, uint64_t frame);
+// Behind our own loader: the turbo part's pulses, one by one, and the recording's end.
+void StartTurboPart(TapeStream* stream, const TurboProgram& program);
+void TurboPulse(TapeStream* stream, double start, double period);
+void FinishTurboPart(TapeStream* stream, uint64_t endFrame);
 
 // The decoder hears of a sound header (locks onto its stream) and of a whole file.
 void NoteSoundHeader(TapeDecoder* decoder, int stream);

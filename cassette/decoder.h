@@ -18,6 +18,8 @@ constexpr double TapePulseSplit(double shortLength, double longLength) {
   return 0.5 * (shortLength + longLength);
 }
 constexpr double kTapeDoubtShare = 0.15;      // of the split
+// With pulses of other proportions (TapeShape), of the distance between the two kinds.
+constexpr double kTapeLearntDoubtShare = 0.25;
 constexpr double kTapeShortestShare = 0.35;   // of a short pulse: anything shorter is no pulse
 constexpr double kTapeLongestShare = 2.0;     // of a long pulse: anything longer is no pulse
 // A pulse's high half is about as long as its kind says: a short pulse's is below this share of
@@ -32,10 +34,9 @@ constexpr double kTapeSlowestUnit = 1.5;
 // speed is taken only from 0.70 to 1.40: the machine's pulses, 30 % fast to 40 % slow.
 constexpr double kTapeSearchFastestUnit = 0.70;
 constexpr double kTapeSearchSlowestUnit = 1.40;
-// Between blocks a pulse this much longer than the gap's short ones (or this much longer in its
-// high half) is a long one: a tape mark's pulses show the proportions of the block's.
-constexpr double kTapeMarkLongShare = 1.2;
-constexpr double kTapeMarkHighShare = 1.45;
+// Between blocks a pulse this much longer than the gap's short ones is a long one: a tape mark's
+// pulses show the proportions of the block's.
+constexpr double kTapeMarkLongShare = 1.15;
 // A mark whose long pulses are at least this many times a short one is of the machine's own
 // proportions and is read by the nominal split; a shorter long pulse by its own measure.
 constexpr double kTapeNominalLongLeast = 1.67;

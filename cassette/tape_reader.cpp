@@ -58,36 +58,41 @@ TapeShape NominalShape(const TapeForm* form) {
 // A short pulse's length at the stream's speed, in frames.
 double ShortLength(const TapeStream* s) { return s->unit * s->shortFrames; }
 
-// Between blocks, where a tape mark is sought: a pulse clearly longer than the gap's short ones,
-// as a whole or in its high half, is long. The mark's long pulses then show the block's shape.
-int SeekKind(const TapeStream* s, double period, double high) {
-  double ref = ShortLength(s);
-  if (period > kTapeMarkLongShare * ref) return kPulseLong;
-  bool highKnown = high > 0 && s->gapHigh > 0;
-  return highKnown && high > kTapeMarkHighShare * s->gapHigh * ref ? kPulseLong : kPulseShort;
+// Between blocks, where a tape mark is sought: a pulse clearly longer than the gap's short ones
+// is long (in every form in use a long pulse is longer as a whole, if by a third only). The
+// mark's long pulses then show the block's shape.
+int SeekKind(const TapeStream* s, double period) {
+  return period > kTapeMarkLongShare * ShortLength(s) ? kPulseLong : kPulseShort;
 }
 
-// The value a block's pulses are told apart by, and the split between the two kinds.
-void BlockMeasure(const TapeStream* s, double period, double high, double* value, double* split) {
+// The value a block's pulses are told apart by, the split between the two kinds, and how near
+// the split a value is in doubt.
+void BlockMeasure(const TapeStream* s, double period, double high, double* value, double* split,
+                  double* doubt) {
   double ref = ShortLength(s);
   const TapeShape& shape = s->shape;
+  double kinds[2] = {1.0, shape.longWhole};
   *value = period;
   switch (shape.measure) {
     case kMeasureWhole:
-      *split = TapePulseSplit(1.0, shape.longWhole) * ref;
       break;
     case kMeasureHigh:
       *value = high;
-      *split = TapePulseSplit(shape.shortHigh, shape.longHigh) * ref;
+      kinds[0] = shape.shortHigh;
+      kinds[1] = shape.longHigh;
       break;
     case kMeasureLow:
       *value = period - high;
-      *split = TapePulseSplit(1.0 - shape.shortHigh, shape.longWhole - shape.longHigh) * ref;
+      kinds[0] = 1.0 - shape.shortHigh;
+      kinds[1] = shape.longWhole - shape.longHigh;
       break;
     default:
       *split = TapePulseSplit(s->shortFrames, s->longFrames) * s->unit;
-      break;
+      *doubt = kTapeDoubtShare * *split;
+      return;
   }
+  *split = TapePulseSplit(kinds[0], kinds[1]) * ref;
+  *doubt = kTapeLearntDoubtShare * (kinds[1] - kinds[0]) * ref;
 }
 
 // Long or short against the split between the two kinds; one close to it is in doubt. `high` is
@@ -98,14 +103,14 @@ int Classify(const TapeStream* s, double period, double high) {
   if (period < kTapeShortestShare * ref || period > kTapeLongestShare * longest * ref) {
     return kPulseBad;
   }
-  if (s->state == kSeekMark) return SeekKind(s, period, high);
+  if (s->state == kSeekMark) return SeekKind(s, period);
   bool halves = s->shape.measure == kMeasureHigh || s->shape.measure == kMeasureLow;
   if (halves && (high <= 0 || high >= period)) return kPulseBad;
-  double value = 0, split = 0;
-  BlockMeasure(s, period, high, &value, &split);
+  double value = 0, split = 0, doubt = 0;
+  BlockMeasure(s, period, high, &value, &split, &doubt);
   int kind = value < split ? kPulseShort : kPulseLong;
   // Edges fall on samples: half a sample of the zone goes for that.
-  if (std::fabs(value - split) < kTapeDoubtShare * split - 0.5) kind |= kPulseDoubt;
+  if (std::fabs(value - split) < doubt - 0.5) kind |= kPulseDoubt;
   return kind;
 }
 

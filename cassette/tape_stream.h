@@ -38,19 +38,24 @@ constexpr int kSearchMaxHalf = 24;      // steps in the longest half the search 
 constexpr uint32_t kSearchHistory = 4096;  // steps of the search's choices kept (a power of two)
 constexpr uint32_t kSearchSamples = 4096;  // samples kept to time the edges (a power of two)
 constexpr uint32_t kSearchRing = 64;       // steps of running sums kept: two halves and more
+constexpr int kSearchKinds = 3;
 
 struct TapePulseSearch {
   TapeStream* stream;  // where the pulses go; its speed sets the lengths searched for
-  double halfUs[2][2];  // [short, long][high, low]: the nominal halves of the stream's form
-  double splitUs;       // the split between the two kinds, nominal
+  // The kinds of pulse searched for: short, long, and from 22050 Hz up a long one whose low
+  // half is a short one's (pulses that differ only in their high time). The third counts as long.
+  int kinds;
+  double halfUs[kSearchKinds][2];  // [kind][high, low]: the nominal halves of the stream's form
+  double splitUs;       // the split between short and long pulses, nominal
   float sign;          // 1: pulses are high first; -1: low first (an inverted recording)
   int stepsPerSample;
   double stepFrames;
   double sampleUs;
   // Lengths in steps, for short [0] and long [1] pulses: each half, and the whole pulse.
-  int highMin[2], highMax[2], lowMin[2], lowMax[2], totalMin[2], totalMax[2];
-  double highCost[2][kSearchMaxHalf + 1];  // [kind][steps]: what a half of that length costs
-  double lowCost[2][kSearchMaxHalf + 1];
+  int highMin[kSearchKinds], highMax[kSearchKinds], lowMin[kSearchKinds], lowMax[kSearchKinds];
+  int totalMin[kSearchKinds], totalMax[kSearchKinds];
+  double highCost[kSearchKinds][kSearchMaxHalf + 1];  // [kind][steps]: what a half costs
+  double lowCost[kSearchKinds][kSearchMaxHalf + 1];
   double sums[kSearchRing];    // by step: the running sum of the levels, G
   double starts[kSearchRing];  // by step s: A(s), the best score before s, less G(s - 1)
   uint16_t from[kSearchHistory];  // the pulse that ended where each step began a new one

@@ -215,7 +215,7 @@ RunResult Mztape(const TempDir& dir, const std::vector<std::string>& args) {
 }
 
 const char kUsage[] =
-    "usage: mztape decode [-k] [--report REPORT.html] RECORDING...\n"
+    "usage: mztape decode [-k] [--loader] [--report REPORT.html] RECORDING...\n"
     "       mztape scan [--report REPORT.html] RECORDING...\n"
     "       mztape encode [-o OUT.wav] [-r RATE] [--bits 8|16] [--fast] [--invert] FILE...\n";
 

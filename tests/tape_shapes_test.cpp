@@ -52,7 +52,7 @@ const ShapeCase kShapeCases[] = {
     {"Fast3x48kInverted", kFastAt3, 48000, 1.00, true, 8, false},
     {"Fastest44k", kFastest, 44100, 1.00, false, 16, false},
     {"Fastest44kInverted", kFastest, 44100, 1.00, true, 8, false},
-    {"Fastest48kNoisy", kFastest, 48000, 1.00, false, 16, true},
+    {"Fastest44kNoisy", kFastest, 44100, 1.00, false, 16, true},
 };
 
 Samples RecordCase(const std::vector<TapeTestFile>& files, const ShapeCase& c) {

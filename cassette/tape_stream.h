@@ -135,12 +135,16 @@ struct TurboRead {
   uint32_t bits;      // bits of the block read so far
   uint8_t value;      // the byte being read
   uint8_t check[2];   // the block's check as read
-  bool failed;        // a block failed its check
   bool headerSound;
-  uint64_t failFrame;
+  uint64_t headerFail;  // where the header block first failed
+  bool bodyFailed;      // a body block failed
+  uint64_t bodyFail;    // where the first one did
   double partStart;   // where the turbo part's lead pilot was found; < 0 before
   double pilotStart;  // where the present pilot run was found
-  double blockStart;  // the present block's sync
+  double blockStart;  // the present block's sync, and its first bit
+  double bitsStart;
+  double nominalFrames;   // the blocks read whole: the nominal length of their bits, at factor 1,
+  double measuredFrames;  //   and the time they took
   double headerStart, headerEnd;  // where the header block and the body's blocks lay
   double bodyPilot, bodyStart;
   double lastEnd;

@@ -9,6 +9,7 @@
 //   taken from that copy when the header block failed.
 // Either way the program comes out as one file with the loader attached; a loader whose program
 // was not read comes out as a failed file.
+#include <bit>
 #include <cstring>
 
 #include "cassette/tape_stream.h"
@@ -90,27 +91,31 @@ void ReportTurboProgram(TapeStream* s, bool cut, uint64_t endFrame) {
   } else {
     OwnProgramHeader(s, file.header);
   }
-  uint64_t fail = t->failFrame != 0 ? t->failFrame : endFrame;
   bool headerRead = t->block > 0;
   file.headerRead = t->headerSound ? TapeBlockRead{kBlockFirstCopy, 0}
-                    : headerRead   ? TapeBlockRead{kBlockFailed, fail}
-                    : TapeBlockRead{cut ? kBlockCut : kBlockMissing, endFrame};
+                    : headerRead   ? TapeBlockRead{kBlockFailed, t->headerFail}
+                                   : TapeBlockRead{cut ? kBlockCut : kBlockMissing, endFrame};
   bool bodyDone = t->block >= t->blocks;
-  bool bodyFailed = t->failed && (t->headerSound || !headerRead);
   file.body = s->block.bytes[0];
   uint32_t length = 0;
   while (length < t->size && s->block.good[0][length] != 0) ++length;
   file.bodyLength = bodyDone ? t->size : length;
   if (bodyDone) {
-    file.bodyRead = TapeBlockRead{t->failed ? kBlockFailed : kBlockFirstCopy, t->failed ? fail : 0};
+    file.bodyRead = t->bodyFailed ? TapeBlockRead{kBlockFailed, t->bodyFail}
+                                  : TapeBlockRead{kBlockFirstCopy, 0};
+  } else if (cut) {
+    file.bodyRead = TapeBlockRead{kBlockCut, endFrame};
   } else {
-    file.bodyRead = TapeBlockRead{cut ? kBlockCut : (t->block > 1 ? kBlockFailed : kBlockMissing),
-                                  bodyFailed ? fail : endFrame};
+    bool some = t->bodyFailed || t->block > 1;
+    file.bodyRead = TapeBlockRead{some ? kBlockFailed : kBlockMissing,
+                                  t->bodyFailed ? t->bodyFail : endFrame};
   }
-  file.sound = t->headerSound && bodyDone && !t->failed;
-  file.speed = t->pulse > 0 ? TurboUnitFrames(s) / t->pulse : 0;
+  file.sound = t->headerSound && bodyDone && !t->bodyFailed;
+  file.speed = t->measuredFrames > 0 ? t->nominalFrames / t->measuredFrames
+              : t->pulse > 0        ? TurboUnitFrames(s) / t->pulse
+                                    : 0;
   if (t->blocks > 1 && t->block > 1) {
-    NoteTurboPlace(&file.bodyPlace, t->bodyPilot, t->bodyStart, t->lastEnd, !t->failed,
+    NoteTurboPlace(&file.bodyPlace, t->bodyPilot, t->bodyStart, t->lastEnd, !t->bodyFailed,
                    length);
   }
   if (t->block > 0) {
@@ -123,9 +128,14 @@ void ReportTurboProgram(TapeStream* s, bool cut, uint64_t endFrame) {
   SeekMarkAgain(s, 0);
 }
 
+// The block being read failed, first at `frame`.
 void FailBlock(TurboRead* t, double frame) {
-  if (!t->failed) t->failFrame = static_cast<uint64_t>(frame);
-  t->failed = true;
+  if (t->block == 0) {
+    if (t->headerFail == 0) t->headerFail = static_cast<uint64_t>(frame);
+  } else if (!t->bodyFailed) {
+    t->bodyFailed = true;
+    t->bodyFail = static_cast<uint64_t>(frame);
+  }
 }
 
 // A block's bits are all in: its check, its bytes taken, on to the next.
@@ -137,6 +147,14 @@ void EndTurboBlock(TapeStream* s, double end) {
   uint8_t check[2];
   TurboBlockCheck(static_cast<uint8_t>(t->block & 0xFF), data, length, check);
   bool pass = !t->blockFaulted && check[0] == t->check[0] && check[1] == t->check[1];
+  if (pass) {
+    // The speed over the blocks read whole: the pulses' nominal length against their time.
+    double shorts = 8.0 * (length + kTapeCheckSize);
+    for (uint32_t i = 0; i < length; ++i) shorts += std::popcount(data[i]);
+    shorts += std::popcount(t->check[0]) + std::popcount(t->check[1]);
+    t->nominalFrames += shorts * TurboUnitFrames(s);
+    t->measuredFrames += end - t->bitsStart;
+  }
   if (t->block == 0) {
     // The header must be the one the loader expects: its Size, load and exec address.
     pass = pass && Get16(t->header + kMzfSizeAt) == t->size &&
@@ -163,6 +181,7 @@ void EndTurboBlock(TapeStream* s, double end) {
 // then the two check bytes.
 void TurboBit(TapeStream* s, double start, double period) {
   TurboRead* t = &s->turbo;
+  if (t->bits == 0) t->bitsStart = start;
   int bit = period > kLongLeast * t->pulse ? 1 : 0;
   if (period < kPulseLeast * t->pulse || period > kSyncLeast * t->pulse) {
     if (!t->blockFaulted) FailBlock(t, start);

@@ -162,3 +162,109 @@ TEST_P(TurboDecodes, ToTheProgram) {
 INSTANTIATE_TEST_SUITE_P(Cases, TurboDecodes, testing::ValuesIn(kTurboCases), TurboName);
 
 }  // namespace
+
+namespace {
+
+// Where a turbo tape's program part lies: from the end of its loader's file to the silence at
+// the end.
+struct ProgramPart {
+  double from;
+  double length;
+};
+
+ProgramPart PartOf(const Samples& s, uint32_t rate, const TapeTestFile& loader,
+                   const TapeForm& form) {
+  double from = LayoutTimes({loader}, form)[0].fileEnd;
+  return {from, static_cast<double>(s.size()) / rate - 0.5 - from};
+}
+
+TapeTestFile OwnLoaderFile(const TapeTestFile& program) {
+  TurboLoader loader;
+  EXPECT_EQ(MakeTurboLoader(reinterpret_cast<const uint8_t*>(program.header.data()),
+                            kTurboMonitorAddress, &loader),
+            nullptr);
+  return {std::string(reinterpret_cast<const char*>(loader.header), kTapeHeaderSize),
+          std::string(reinterpret_cast<const char*>(loader.body), loader.size)};
+}
+
+// A turbo tape whose program is damaged, cut or missing gives a failed file that says so, never
+// a sound one; a header block lost behind a marked loader is taken from the loader's copy of it.
+TEST(TurboTapes, AProgramNotReadIsAFailedFile) {
+  const uint32_t rate = 44100;
+  constexpr double kInHeader = 2;
+  const TapeTestFile program = TurboProgram(600, 81);
+  const Samples own = EncodeOwnTurbo(program, rate, 3);
+  const Samples marked = EncodeMarkedTurbo(program, rate, kFastAt3);
+  const ProgramPart ownPart = PartOf(own, rate, OwnLoaderFile(program), kTurboLoaderForm);
+  const ProgramPart markedPart = PartOf(marked, rate, MarkedTurboLoader(program), kFastForm);
+  struct Case {
+    const char* name;
+    bool own;
+    double dropoutAt;  // share of the program part; kInHeader: in its header block; < 0 none
+    double cutAt;      // share of the program part, or seconds after it when > 1; < 0 none
+    bool sound;
+    bool found;
+    int headerUse;
+    int bodyUse;
+  };
+  const Case cases[] = {
+      {"own: the header block lost", true, kInHeader, -1, false, true, kBlockFailed, kBlockFirstCopy},
+      {"own: a body block lost", true, 0.8, -1, false, true, kBlockFirstCopy, kBlockFailed},
+      {"own: cut in the body", true, -1, 0.8, false, true, kBlockFirstCopy, kBlockCut},
+      {"own: no turbo part", true, -1, 0.0, false, false, kBlockCut, kBlockCut},
+      {"marked: the header block lost", false, kInHeader, -1, true, true, kBlockFromLoader,
+       kBlockFirstCopy},
+      {"marked: the body lost", false, 0.9, -1, false, true, kBlockFirstCopy, kBlockFailed},
+      {"marked: cut in the body", false, -1, 0.9, false, true, kBlockFirstCopy, kBlockCut},
+      {"marked: no program", false, -1, 0.0, false, false, kBlockMissing, kBlockMissing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Samples s = c.own ? own : marked;
+    const ProgramPart& part = c.own ? ownPart : markedPart;
+    if (c.dropoutAt == kInHeader) {
+      // 0.1 s into the header block: behind the turbo part's lead pilot, or the fast form's gap
+      // and mark.
+      const double lead = kTurboLeadPulsesPerFactor * 3 * Us(PulseNs(TurboPulsesAt(3).shortPulse)) / 1e6;
+      const double header = c.own ? lead : LayoutTimes({program}, kFastAt3, 0)[0].headerCopy[0];
+      Dropout(&s, rate, part.from + header + 0.1, 30);
+    } else if (c.dropoutAt >= 0) {
+      Dropout(&s, rate, part.from + c.dropoutAt * part.length, 30);
+    }
+    if (c.cutAt >= 0) s.resize(static_cast<size_t>((part.from + c.cutAt * part.length) * rate));
+    DecodeResult result = DecodeSamples(s, rate, 1);
+    ASSERT_EQ(result.files.size(), 1u);
+    const DecodedFile& got = result.files[0];
+    EXPECT_EQ(got.read.sound, c.sound);
+    EXPECT_EQ(got.read.form, c.own ? kFileTurboOwn : kFileTurboFast);
+    EXPECT_EQ(got.read.programFound, c.found);
+    EXPECT_EQ(got.read.headerRead.use, c.headerUse);
+    EXPECT_EQ(got.read.bodyRead.use, c.bodyUse);
+    // The program's name and addresses, from its header or the loader's.
+    EXPECT_EQ(got.header.substr(0, 0x18), program.header.substr(0, 0x18));
+    if (c.sound) {
+      EXPECT_EQ(got.header, program.header);
+      EXPECT_EQ(got.body, program.body);
+    }
+  }
+}
+
+// A marked loader followed by a file that is not its program: the loader is a failed file of
+// its own, and the other file is read as it is.
+TEST(TurboTapes, AMarkedLoaderBeforeAnotherFile) {
+  const uint32_t rate = 44100;
+  const TapeTestFile program = TurboProgram(300, 83);
+  const TapeTestFile other = MakeTapeTestFile("OTHER", 2, 90, 84);
+  Samples s = EncodeFiles({MarkedTurboLoader(program), other}, rate, kFastForm, false, 300);
+  DecodeResult result = DecodeSamples(s, rate, 1);
+  ASSERT_EQ(result.files.size(), 2u);
+  EXPECT_FALSE(result.files[0].read.sound);
+  EXPECT_EQ(result.files[0].read.form, kFileTurboFast);
+  EXPECT_FALSE(result.files[0].read.programFound);
+  EXPECT_TRUE(result.files[1].read.sound);
+  EXPECT_EQ(result.files[1].read.form, kFilePlain);
+  EXPECT_EQ(result.files[1].header, other.header);
+  EXPECT_EQ(result.files[1].body, other.body);
+}
+
+}  // namespace

@@ -21,12 +21,13 @@ constexpr double kClickUs = 100.0;
 constexpr double kLowRateClickUs = 60.0;
 constexpr double kFastClickUs = 25.0;
 // A fast form's pulses: periods (rising flip to rising flip) shorter than kFastPeriodUs, kFastRun
-// of them in a row, each within kSteadyShare of their mean. kSlowRun periods in a row at the
+// of them in a row, each within kSteadyShare of their mean (at 22050 Hz a turbo pulse's halves
+// are two or three samples). kSlowRun periods in a row at the
 // machine's pace (a gap) end that.
 constexpr double kFastPeriodUs = 300.0;
 constexpr uint32_t kFastRun = 64;
 constexpr uint32_t kSlowRun = 2000;
-constexpr double kSteadyShare = 0.25;
+constexpr double kSteadyShare = 0.4;
 
 }  // namespace
 
@@ -141,7 +142,34 @@ float Filter(float x, float lpGain, float hpGain, float* lp, float* lpPrev, floa
   return *hp;
 }
 
-// The same filters, the pulses then found by the pulse search.
+// One filtered sample through the edge finder, `at` + 1 its frame: zero crossings timed between
+// samples, the hysteresis flipped.
+inline void FindEdges(TapeFrontEnd* front, float v, float* prev, double at) {
+  float a = std::fabs(v);
+  if (a > front->halfPeak) front->halfPeak = a;
+  if ((v < 0.0f) != (*prev < 0.0f)) {
+    double t = at + static_cast<double>(*prev / (*prev - v));
+    if (v >= 0.0f) {
+      front->crossUp = t;
+    } else {
+      front->crossDown = t;
+    }
+  }
+  *prev = v;
+  if (front->high ? v < -front->hyst : v > front->hyst) {
+    Flip(front);
+  } else if (++front->sinceFlip > front->maxHalf) {
+    Sink(front);
+  }
+}
+
+// A stream reading mztape's turbo part, whose pulses no search models, takes its edges.
+bool TurboEdgesWanted(const TapeFrontEnd* front) {
+  return front->rising->state == kTurboPart || front->falling->state == kTurboPart;
+}
+
+// The same filters, the pulses then found by the pulse search (and the edges too while a turbo
+// part is read).
 void RunPulseFinderOver(TapeFrontEnd* front, const float* samples, size_t count, size_t stride,
                         uint64_t firstFrame) {
   float lp = front->lp;
@@ -149,9 +177,11 @@ void RunPulseFinderOver(TapeFrontEnd* front, const float* samples, size_t count,
   float hp = front->hp;
   const float lpGain = front->lpGain;
   const float hpGain = front->hpGain;
+  double base = static_cast<double>(firstFrame) - 1.0;
   for (size_t i = 0; i < count; ++i) {
     float v = Filter(Bounded(samples[i * stride]), lpGain, hpGain, &lp, &lpPrev, &hp);
     RunPulseFinder(front->pulses, v, firstFrame + i);
+    if (TurboEdgesWanted(front)) FindEdges(front, v, &front->prev, base + static_cast<double>(i));
   }
   front->lp = lp;
   front->lpPrev = lpPrev;
@@ -190,22 +220,7 @@ void RunFrontEnd(TapeFrontEnd* front, const float* samples, size_t count, size_t
     held[0] = held[1];
     held[1] = x;
     float v = Filter(m, lpGain, hpGain, &lp, &lpPrev, &hp);
-    float a = std::fabs(v);
-    if (a > front->halfPeak) front->halfPeak = a;
-    if ((v < 0.0f) != (prev < 0.0f)) {
-      double t = base + static_cast<double>(i) + static_cast<double>(prev / (prev - v));
-      if (v >= 0.0f) {
-        front->crossUp = t;
-      } else {
-        front->crossDown = t;
-      }
-    }
-    prev = v;
-    if (front->high ? v < -front->hyst : v > front->hyst) {
-      Flip(front);
-    } else if (++front->sinceFlip > front->maxHalf) {
-      Sink(front);
-    }
+    FindEdges(front, v, &prev, base + static_cast<double>(i));
   }
   front->lp = lp;
   front->lpPrev = lpPrev;

@@ -539,7 +539,8 @@ void EndBlock(TapeStream* s, uint32_t gap) {
 void EndCopy(TapeStream* s, uint32_t after) {
   uint32_t stored = s->pulseCount > after ? s->pulseCount - after : 0;
   ParseCopy(s, stored);
-  if (s->block.copies == 2) {
+  // A turbo loader read whole: its program follows at once, in pulses of its own.
+  if (s->block.copies == 2 || LoaderBodyRead(s)) {
     EndBlock(s, s->shortRun);
   } else {
     s->state = kAfterCopy;
@@ -662,6 +663,7 @@ void ReadPulse(TapeStream* s, int kind, double start, double period, bool agains
 
 void TakeEdge(TapeStream* s, double frame) {
   if (!StreamActive(s->decoder, s->index)) return;
+  if (s->searched && s->state != kTurboPart) return;  // its pulses come from the search
   if (!s->haveEdge) {
     s->haveEdge = true;
     s->lastEdge = frame;
@@ -680,7 +682,7 @@ void TakeEdge(TapeStream* s, double frame) {
 // can swap a short and a long pulse, which the check cannot see, and the pulses it leaves read
 // otherwise, or near the middle of the two kinds, when timed edge to edge.
 void TakePulse(TapeStream* s, double start, double middle, double end, int kind) {
-  if (!StreamActive(s->decoder, s->index)) return;
+  if (!StreamActive(s->decoder, s->index) || s->state == kTurboPart) return;
   s->middle = middle;
   if (kind != kPulseBad) s->lastFrame = static_cast<uint64_t>(end);  // where the pulses ran to
   ReadPulse(s, kind, start, end - start, true);

@@ -130,7 +130,8 @@ struct TurboRead {
   int blocks;         // the blocks of the program: 1 + its body's
   bool inBlock;       // reading a block's bits; else its pilot and sync
   bool blockFaulted;  // a pulse of the block was none
-  uint32_t pilot;     // short pulses in a row before the sync
+  uint32_t pilot;     // short pulses in a row before the sync, and their mean length
+  double pilotMean;
   double pulse;       // a short pulse's length, in frames, as the pilot shows it
   uint32_t bits;      // bits of the block read so far
   uint8_t value;      // the byte being read
@@ -278,6 +279,7 @@ void SeekMarkAgain(TapeStream* stream, uint32_t gap);
 // has been read; the file behind a marked loader is joined to it (true) when it is its program.
 struct TurboProgram;
 bool HoldLoader(TapeStream* stream);
+bool LoaderBodyRead(const TapeStream* stream);  // the body copy just read is a loader's, whole
 bool JoinMarkedProgram(TapeStream* stream);
 void ReportLoaderAlone(TapeStream* stream, uint64_t frame);
 // Behind our own loader: the turbo part's pulses, one by one, and the recording's end.

@@ -10,6 +10,7 @@
 // Either way the program comes out as one file with the loader attached; a loader whose program
 // was not read comes out as a failed file.
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "cassette/tape_stream.h"
@@ -21,6 +22,8 @@
 namespace {
 
 constexpr uint32_t kPilotRun = 64;          // pilot pulses in a row before a sync is taken
+constexpr double kPilotShare = 0.4;         // each this near their mean
+constexpr double kPilotFollow = 0.125;
 constexpr double kSyncLeast = 3.0;          // a sync is 4 short pulses long: more than 3
 constexpr double kSyncMost = 6.0;
 constexpr double kPulseLeast = 0.5;         // a bit shorter than half a short pulse: none
@@ -229,28 +232,45 @@ void TurboPulse(TapeStream* s, double start, double period) {
     TurboBit(s, start, period);
     return;
   }
-  if (s->runCount >= kPilotRun) {
-    if (t->pilot == 0) t->pilotStart = start;
-    if (t->partStart < 0) t->partStart = start;
-    t->pulse = s->runMean;
+  // The pilot: pulses in a row near their mean (at 22050 Hz a short one is three to five samples).
+  if (t->pilot > 0 && std::fabs(period - t->pilotMean) < kPilotShare * t->pilotMean) {
     ++t->pilot;
-    s->unit = t->pulse / TurboUnitFrames(s);  // for a report: the speed against the form's
-    if (s->runCount >= kNewSpeedRun && s->runMean > kFasterRunShare * s->shortFrames) {
-      ReportTurboProgram(s, false, static_cast<uint64_t>(start));
-      SeekMarkAgain(s, s->runCount);
-    }
-    return;
-  }
-  if (t->pilot >= kPilotRun && period > kSyncLeast * t->pulse && period < kSyncMost * t->pulse) {
+    t->pilotMean += (period - t->pilotMean) * kPilotFollow;
+  } else if (t->pilot >= kPilotRun && period > kSyncLeast * t->pilotMean &&
+             period < kSyncMost * t->pilotMean) {
+    t->pulse = t->pilotMean;
     t->inBlock = true;
     t->blockFaulted = false;
     t->bits = 0;
     t->blockStart = start;
+    t->pilot = 0;
+    return;
+  } else {
+    t->pilot = 1;
+    t->pilotMean = period;
+    t->pilotStart = start;
+    return;
   }
-  t->pilot = 0;
+  if (t->pilot < kPilotRun) return;
+  if (t->partStart < 0) t->partStart = t->pilotStart;
+  s->unit = t->pilotMean / TurboUnitFrames(s);  // for a report: the speed against the form's
+  // A long run at the machine's pace: a gap of its pulses, and the turbo part is over.
+  if (t->pilot >= kNewSpeedRun && t->pilotMean > kFasterRunShare * s->shortFrames) {
+    ReportTurboProgram(s, false, static_cast<uint64_t>(start));
+    SeekMarkAgain(s, t->pilot);
+  }
 }
 
 void FinishTurboPart(TapeStream* s, uint64_t endFrame) { ReportTurboProgram(s, true, endFrame); }
+
+bool LoaderBodyRead(const TapeStream* s) {
+  const TapeBlock* b = &s->block;
+  if (!s->readingBody || !s->bodyKnown || b->copies != 1 || !b->pass[0]) return false;
+  uint32_t length = b->length - kTapeCheckSize;
+  TurboProgram program{};
+  return ReadTurboLoader(s->file.header, b->bytes[0], length, &program) ||
+         IsMarkedTurboLoader(s->file.header, length);
+}
 
 // A sound file that is a turbo loader is held back until its program has been read.
 bool HoldLoader(TapeStream* s) {

@@ -74,6 +74,75 @@ void Biquad(Samples* s, uint32_t rate, double hz) {
   }
 }
 
+// Normally distributed numbers with a deviation, drawn from a seeded mt19937, the same on every
+// host. The standard leaves std::normal_distribution's method to each library (emscripten's
+// gives other numbers), and the C libraries' log differ in their last bits, so both are written
+// out here: the polar method, with uniform numbers made from one 32-bit draw for a float and two
+// for a double, as GCC's library does (the recordings stay those the tests were written
+// against), and a logarithm of plain arithmetic.
+template <typename Real>
+struct NormalNoise {
+  std::mt19937 random;
+  Real deviation;
+  bool held = false;
+  Real heldValue = 0;
+};
+
+template <typename Real>
+Real UniformBelowOne(std::mt19937* random) {
+  constexpr int kDraws = sizeof(Real) > 4 ? 2 : 1;
+  Real sum = 0;
+  Real scale = 1;
+  for (int k = 0; k < kDraws; ++k) {
+    sum += static_cast<Real>((*random)()) * scale;
+    scale *= static_cast<Real>(4294967296.0);
+  }
+  Real value = sum / scale;
+  return value < 1 ? value : std::nextafter(Real(1), Real(0));
+}
+
+// The natural logarithm of a positive number: v = m 2^e with m in [sqrt(1/2), sqrt(2)), and
+// log m = 2 atanh(s), s = (m - 1) / (m + 1), |s| < 0.172, summed as a series far enough for a
+// double.
+double Logarithm(double v) {
+  int exponent = 0;
+  double m = std::frexp(v, &exponent);
+  if (m < 0.70710678118654752440) {
+    m *= 2;
+    --exponent;
+  }
+  const double s = (m - 1) / (m + 1);
+  const double s2 = s * s;
+  double sum = 0;
+  double power = s;
+  for (int k = 0; k < 14; ++k) {
+    sum += power / (2 * k + 1);
+    power *= s2;
+  }
+  return 2 * sum + exponent * 0.69314718055994530942;
+}
+
+template <typename Real>
+Real NextNormal(NormalNoise<Real>* noise) {
+  Real value;
+  if (noise->held) {
+    noise->held = false;
+    value = noise->heldValue;
+  } else {
+    Real x, y, r2;
+    do {
+      x = static_cast<Real>(Real(2) * UniformBelowOne<Real>(&noise->random) - 1.0);
+      y = static_cast<Real>(Real(2) * UniformBelowOne<Real>(&noise->random) - 1.0);
+      r2 = x * x + y * y;
+    } while (r2 > 1 || r2 == 0);
+    const Real factor = std::sqrt(-2 * static_cast<Real>(Logarithm(r2)) / r2);
+    noise->heldValue = x * factor;
+    noise->held = true;
+    value = y * factor;
+  }
+  return value * noise->deviation + Real(0);
+}
+
 }  // namespace
 
 TapeTestFile MakeTapeTestFile(const std::string& name, int attribute, size_t bodySize,
@@ -184,9 +253,8 @@ void AddNoise(Samples* s, double snrDb, uint32_t seed) {
     }
   }
   double rms = loud == 0 ? 0.1 : std::sqrt(power / loud);
-  std::mt19937 random(seed);
-  std::normal_distribution<double> normal(0.0, rms / std::pow(10.0, snrDb / 20));
-  for (float& x : *s) x += static_cast<float>(normal(random));
+  NormalNoise<double> noise{std::mt19937(seed), rms / std::pow(10.0, snrDb / 20)};
+  for (float& x : *s) x += static_cast<float>(NextNormal(&noise));
 }
 
 void AddHum(Samples* s, uint32_t rate, double hz, float level) {
@@ -225,10 +293,9 @@ void Quantise(Samples* s, int bits) {
 }
 
 Samples NoiseOnly(size_t count, float level, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::normal_distribution<float> normal(0.0f, level);
+  NormalNoise<float> noise{std::mt19937(seed), level};
   Samples out(count);
-  for (float& x : out) x = normal(random);
+  for (float& x : out) x = NextNormal(&noise);
   return out;
 }
 

@@ -4,13 +4,14 @@ ASAN_BUILD  ?= build-asan
 FUZZ_BUILD  ?= build-fuzz
 BENCH_BUILD ?= build-bench
 WINDOWS_BUILD ?= build-windows
+WEB_BUILD   ?= build-web
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 3
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX      ?= /usr/local
 MAKEFLAGS   += --no-print-directory
 
-.PHONY: all deps windows-deps windows windows-configure test-windows lint-windows build configure lint test test-release test-sanitize fuzz-build fuzz fuzz-smoke bench demo install package clean
+.PHONY: all deps windows-deps windows windows-configure test-windows lint-windows web-deps web-configure web test-web build configure lint test test-release test-sanitize fuzz-build fuzz fuzz-smoke bench demo install package clean
 
 all: build
 
@@ -40,8 +41,8 @@ lint:
 
 # Every test twice: the normal build with g++, then clang++ with AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the end-to-end tests once more against the Windows programs,
-# run through wine.
-test: lint test-release test-sanitize fuzz-smoke test-windows
+# run through wine; then against the web build's programs under node, and the page in Chromium.
+test: lint test-release test-sanitize fuzz-smoke test-windows test-web
 
 test-release: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -106,6 +107,35 @@ windows-configure: windows-deps
 windows: windows-configure
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_zip
 
+# The web (web/): every program in one page, $(WEB_BUILD)/site/index.html, built with Debian's
+# emscripten. scripts/web_deps.sh installs emscripten when it is missing and builds libsndfile
+# with its codecs for the web once into a cache in $$HOME/.cache/mztools.
+web-deps:
+	@mkdir -p $(WEB_BUILD)
+	@bash scripts/web_deps.sh > $(WEB_BUILD)/deps-prefix.tmp && mv $(WEB_BUILD)/deps-prefix.tmp $(WEB_BUILD)/deps-prefix
+
+web-configure: web-deps
+	prefix=$$(tail -1 $(WEB_BUILD)/deps-prefix); \
+	grep -qsx "MZ_WEB_PREFIX:PATH=$$prefix" $(WEB_BUILD)/CMakeCache.txt || rm -f $(WEB_BUILD)/CMakeCache.txt; \
+	NODE_PATH=/usr/share/nodejs PKG_CONFIG_LIBDIR=$$prefix/lib/pkgconfig cmake -S . -B $(WEB_BUILD) \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake \
+	  -DMZ_WEB_PREFIX:PATH=$$prefix -DMZ_TESTS=OFF
+
+web: web-configure
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) --target site
+	@echo "the page: $(WEB_BUILD)/site/index.html"
+
+# The end-to-end tests of the normal build against the web build's programs under node
+# (tests/wasm_e2e.sh), then the page in headless Chromium against the native programs
+# (tests/web_page_test.js, with puppeteer-core from web/package-lock.json in $(WEB_BUILD)/npm).
+test-web: web configure
+	@start=$$(date +%s); \
+	bash scripts/web_deps.sh --browser $(WEB_BUILD)/npm > /dev/null && \
+	cmake --build $(BUILD) -j $(JOBS) --target mz_tests programs && \
+	bash tests/wasm_e2e.sh $(BUILD)/tests/mz_tests $(WEB_BUILD)/node && \
+	NODE_PATH=$(WEB_BUILD)/npm/node_modules node tests/web_page_test.js $(WEB_BUILD)/site/index.html $(BUILD) && \
+	echo "the web's tests took $$(( $$(date +%s) - start )) s"
+
 demo: build
 	bash scripts/demo.sh $(BUILD)
 
@@ -123,4 +153,4 @@ package: build
 	@ls -1 $(BUILD)/dist/*.deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD)

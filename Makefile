@@ -81,14 +81,16 @@ fuzz-smoke: fuzz-build
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS)
 
 # Listing and tape decoding speed, mzbasic both ways on 64 KiB programs, and mztape decode as a
-# whole process on a 20-minute recording, on an optimised build of its own.
-bench: deps
+# whole process on a 20-minute recording, on an optimised build of its own; the same recording
+# also by the web build under node and in the page.
+bench: deps web
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DMZ_BENCH=ON -DMZ_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target listing_bench tape_decoder_bench mztape mzbasic_bench
+	bash scripts/web_deps.sh --browser $(WEB_BUILD)/npm > /dev/null
 	$(BENCH_BUILD)/listing_bench
 	$(BENCH_BUILD)/mzbasic_bench
 	$(BENCH_BUILD)/tape_decoder_bench
-	bash bench/mztape_bench.sh $(BENCH_BUILD)/mztape
+	MZ_BENCH_WEB=$(WEB_BUILD) bash bench/mztape_bench.sh $(BENCH_BUILD)/mztape
 
 # Windows: every program cross-compiled with mingw-w64 into $(WINDOWS_BUILD)/, statically linked,
 # and packed with the manual pages, README and licence into $(WINDOWS_BUILD)/mztools-VERSION-win64.zip.

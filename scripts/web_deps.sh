@@ -5,8 +5,9 @@
 #   ${MZ_CACHE:-$HOME/.cache/mztools}/wasm-<key>/   (include/, lib/, lib/pkgconfig/)
 # The last line printed is that folder.
 #   web_deps.sh [--browser FOLDER]
-# With --browser also what the page's test needs: Debian's chromium, and the node packages of
-# web/package.json (puppeteer-core, pinned in web/package-lock.json) in FOLDER/node_modules.
+# With --browser also what the page's test needs: Debian's chromium, libsndfile's converter (for
+# recordings in other formats), and the node packages of web/package.json (puppeteer-core,
+# pinned in web/package-lock.json) in FOLDER/node_modules.
 set -euo pipefail
 
 as_root=
@@ -18,7 +19,7 @@ browser_folder=
 need_packages=()
 wanted="emcc:emscripten node:nodejs npm:npm cmake:cmake ninja:ninja-build pkg-config:pkg-config
         dpkg-source:dpkg-dev"
-[ -n "$browser_folder" ] && wanted="$wanted chromium:chromium"
+[ -n "$browser_folder" ] && wanted="$wanted chromium:chromium sndfile-convert:sndfile-programs"
 for tool in $wanted; do
   command -v "${tool%%:*}" > /dev/null 2>&1 || need_packages+=("${tool##*:}")
 done

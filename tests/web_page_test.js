@@ -93,6 +93,7 @@ async function Main() {
   try {
     await FromDisk(browser);
     await FromWebServer(browser);
+    if (screenshot) await Screenshot(browser);
   } finally {
     await browser.close();
   }
@@ -259,11 +260,35 @@ async function FromDisk(browser) {
     await Runs(page, runs);
     await CheckRuns(session, known, drasil);
   }
+  // The damaged recording once more as AIFF and as FLAC (converted by libsndfile's own tool).
+  for (const name of ['damaged.aiff', 'damaged.flac']) {
+    const converted = path.join(scratch, name);
+    const conversion = childProcess.spawnSync('sndfile-convert', [demoFile('report/damaged.wav'), converted]);
+    if (conversion.status !== 0) throw new Error('sndfile-convert failed: ' + conversion.stderr);
+    known.set(name, fs.readFileSync(converted));
+    await OpenFiles(page, [converted]);
+    await Runs(page, ++runs);
+    await CheckRuns(session, known, drasil);
+  }
+
+  // A file of no kind the tools know: the page asks how to read it.
+  const mystery = path.join(scratch, 'mystery.dat');
+  fs.writeFileSync(mystery, Buffer.from('no medium of the MZ-700, only a few words'));
+  known.set('mystery.dat', fs.readFileSync(mystery));
+  await OpenFiles(page, [mystery]);
+  await page.waitForFunction(() => [...document.querySelectorAll('.card button')]
+    .some((button) => button.textContent === 'a ROM-disk image'));
+  await page.$$eval('.card button', (buttons) =>
+    buttons.find((button) => button.textContent === 'a ROM-disk image').click());
+  await Runs(page, ++runs);
+  await CheckRuns(session, known, drasil);
+
   const commands = await page.$$eval('.run', (runs) => runs.map((run) => run.dataset.program + ' ' +
     JSON.parse(run.dataset.args).join(' ')));
   for (const expected of ['velkor -Q QDisk.mzq', 'velkor -T demo.mzt', 'velkor -v ram.bin',
     'velkor rom.bin', 'mztape decode --report damaged.html damaged.wav', 'mzbasic tokenize typed.txt',
-    'velkor -T mz700.mzf', 'mzbasic list mz700.mzf']) {
+    'velkor -T mz700.mzf', 'mzbasic list mz700.mzf', 'mztape decode --report damaged.html damaged.aiff',
+    'mztape decode --report damaged.html damaged.flac', 'velkor mystery.dat']) {
     Check(commands.includes(expected), 'the page ran ' + expected);
   }
   Check(await page.$eval('iframe.report', (frame) => frame.srcdoc.includes('<svg')),
@@ -341,11 +366,18 @@ async function FromDisk(browser) {
                                                       !url.startsWith('data:'));
   Same(elsewhere.join(' '), '', 'no request but the page itself');
 
-  if (screenshot) {
-    await page.setViewport({width: 900, height: 1100});
-    await page.evaluate(() => window.scrollTo(0, 0));
-    await page.screenshot({path: screenshot});
-  }
+  await page.close();
+}
+
+// The picture in the README: the page after a QD image was opened.
+async function Screenshot(browser) {
+  const downloads = fs.mkdtempSync(path.join(scratch, 'downloads.'));
+  const {page} = await OpenPage(browser, 'file://' + path.resolve(sitePage), downloads);
+  await page.setViewport({width: 960, height: 1280});
+  await OpenFiles(page, [path.join(demo, 'QDisk.mzq')]);
+  await Runs(page, 1);
+  await page.$eval('details', (details) => { details.open = true; });
+  await page.screenshot({path: screenshot});
   await page.close();
 }
 

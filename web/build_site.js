@@ -39,3 +39,7 @@ const fill = {CSP: csp, STYLE: '\n' + read('style.css'), WORKER: worker, SCRIPT:
 const page = read('index.html').replace(/@(CSP|STYLE|WORKER|SCRIPT|VERSION)@/g, (match, key) => fill[key]);
 fs.mkdirSync(outDir, {recursive: true});
 fs.writeFileSync(path.join(outDir, 'index.html'), page);
+const gzip = require('zlib').gzipSync(page, {level: 9}).length;
+const brotli = require('zlib').brotliCompressSync(page).length;
+console.log(`${path.join(outDir, 'index.html')}: ${Buffer.byteLength(page)} bytes, ${gzip} with gzip -9, ` +
+            `${brotli} with brotli`);

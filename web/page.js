@@ -110,7 +110,7 @@ function Element(tag, attributes, ...children) {
 
 function Size(bytes) {
   if (bytes < 10000) return bytes + ' bytes';
-  if (bytes < 10000000) return (bytes / 1024).toFixed(1) + ' KB';
+  if (bytes < 1048576) return (bytes / 1024).toFixed(1) + ' KB';
   return (bytes / 1048576).toFixed(1) + ' MB';
 }
 
@@ -443,9 +443,11 @@ function FileList(program, files) {
     const extension = Extension(file.name);
     const item = Element('li', {}, DownloadLink(file.name, file.blob),
       Element('span', {class: 'size'}, Size(file.bytes.length)));
-    item.append(Element('button', {type: 'button', class: 'quiet',
-      'aria-label': 'open ' + file.name + ' in the page',
-      onclick: () => OpenFile(file.name, file.blob)}, 'Open'));
+    if (extension !== 'html') {
+      item.append(Element('button', {type: 'button', class: 'quiet',
+        'aria-label': 'open ' + file.name + ' in the page',
+        onclick: () => OpenFile(file.name, file.blob)}, 'Open'));
+    }
     if (extension === 'txt' || extension === 'bas') {
       item.append(Element('button', {type: 'button', class: 'quiet',
         'aria-label': 'edit ' + file.name + ' in the BASIC editor',

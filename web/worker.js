@@ -15,6 +15,7 @@ let compiledToolbox = null;
 const kWorkingDirectory = '/work';
 const kInputDirectory = '/in';
 const kProgressMs = 250;
+const kReadAhead = 1 << 20;
 
 self.onmessage = (event) => {
   const message = event.data;
@@ -139,9 +140,19 @@ function LayInputs(FS, inputs, copies, progress) {
       FS.symlink(kInputDirectory + '/' + index++, input.name);
     }
   }
-  const read = workerfs.stream_ops.read;
-  workerfs.stream_ops.read = function(stream, buffer, offset, length, position) {
-    const count = read.call(this, stream, buffer, offset, length, position);
+  // Reads of the page's files go through a window of kReadAhead bytes: each read of a Blob
+  // costs far more than a copy, and the programs read their inputs in small pieces.
+  workerfs.stream_ops.read = (stream, buffer, offset, length, position) => {
+    const node = stream.node;
+    const count = Math.max(0, Math.min(length, node.size - position));
+    let window = node.readWindow;
+    if (count > 0 && (!window || position < window.start ||
+                      position + count > window.start + window.bytes.length)) {
+      const end = Math.min(node.size, position + Math.max(count, kReadAhead));
+      const bytes = new Uint8Array(workerfs.reader.readAsArrayBuffer(node.contents.slice(position, end)));
+      window = node.readWindow = {start: position, bytes};
+    }
+    if (count > 0) buffer.set(window.bytes.subarray(position - window.start, position - window.start + count), offset);
     progress.read += count;
     Report(progress);
     return count;

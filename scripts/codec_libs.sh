@@ -47,6 +47,12 @@ codec_prefix() {
 codec_build() {
   local prefix=$1 work package source_dir
   [ -f "$prefix/.complete" ] && return 0
+  # Builds started at once (two clones, two make runs) take turns: the one that waited finds the
+  # libraries complete and uses them.
+  mkdir -p "$(dirname "$prefix")"
+  exec 9> "$prefix.lock"
+  flock 9
+  [ -f "$prefix/.complete" ] && return 0
   echo "building static libsndfile, libogg, libvorbis, libFLAC and libopus into $prefix" >&2
   work=$(mktemp -d "${TMPDIR:-/tmp}/mztools-codecs.XXXXXX")
   # shellcheck disable=SC2064

@@ -92,19 +92,26 @@ bench: deps web
 	$(BENCH_BUILD)/tape_decoder_bench
 	MZ_BENCH_WEB=$(WEB_BUILD) bash bench/mztape_bench.sh $(BENCH_BUILD)/mztape
 
+# A build for another host: its deps script prints the folder of the libraries it built last;
+# the build is configured against that folder, afresh when the folder changed.
+#   $(call host-deps,SCRIPT,BUILD)   $(call host-configure,BUILD,PREFIX_VARIABLE,CMAKE_ARGUMENTS)
+host-deps = @mkdir -p $(2) && bash $(1) > $(2)/deps-prefix.tmp && mv $(2)/deps-prefix.tmp $(2)/deps-prefix
+define host-configure
+	prefix=$$(tail -1 $(1)/deps-prefix); \
+	grep -qsx "$(2):PATH=$$prefix" $(1)/CMakeCache.txt || rm -f $(1)/CMakeCache.txt; \
+	PKG_CONFIG_LIBDIR=$$prefix/lib/pkgconfig cmake -S . -B $(1) -D$(2):PATH=$$prefix $(3)
+endef
+
 # Windows: every program cross-compiled with mingw-w64 into $(WINDOWS_BUILD)/, statically linked,
 # and packed with the manual pages, README and licence into $(WINDOWS_BUILD)/mztools-VERSION-win64.zip.
 # scripts/windows_deps.sh installs the cross compiler, wine and zip when they are missing, and
 # cross-builds libsndfile with its codecs once into a cache in $$HOME/.cache/mztools.
 windows-deps:
-	@mkdir -p $(WINDOWS_BUILD)
-	@bash scripts/windows_deps.sh > $(WINDOWS_BUILD)/deps-prefix.tmp && mv $(WINDOWS_BUILD)/deps-prefix.tmp $(WINDOWS_BUILD)/deps-prefix
+	$(call host-deps,scripts/windows_deps.sh,$(WINDOWS_BUILD))
 
 windows-configure: windows-deps
-	prefix=$$(tail -1 $(WINDOWS_BUILD)/deps-prefix); \
-	grep -qsx "MZ_WINDOWS_PREFIX:PATH=$$prefix" $(WINDOWS_BUILD)/CMakeCache.txt || rm -f $(WINDOWS_BUILD)/CMakeCache.txt; \
-	PKG_CONFIG_LIBDIR=$$prefix/lib/pkgconfig cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DMZ_WINDOWS_PREFIX:PATH=$$prefix -DMZ_TESTS=ON
+	$(call host-configure,$(WINDOWS_BUILD),MZ_WINDOWS_PREFIX,-DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DMZ_TESTS=ON)
 
 windows: windows-configure
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_zip
@@ -113,18 +120,18 @@ windows: windows-configure
 # emscripten. scripts/web_deps.sh installs emscripten when it is missing and builds libsndfile
 # with its codecs for the web once into a cache in $$HOME/.cache/mztools.
 web-deps:
-	@mkdir -p $(WEB_BUILD)
-	@bash scripts/web_deps.sh > $(WEB_BUILD)/deps-prefix.tmp && mv $(WEB_BUILD)/deps-prefix.tmp $(WEB_BUILD)/deps-prefix
+	$(call host-deps,scripts/web_deps.sh,$(WEB_BUILD))
 
+# Debian's emcc finds its JavaScript tools among Debian's node modules (NODE_PATH), also under a
+# node that is not Debian's own.
+web-configure: export NODE_PATH = /usr/share/nodejs
 web-configure: web-deps
-	prefix=$$(tail -1 $(WEB_BUILD)/deps-prefix); \
-	grep -qsx "MZ_WEB_PREFIX:PATH=$$prefix" $(WEB_BUILD)/CMakeCache.txt || rm -f $(WEB_BUILD)/CMakeCache.txt; \
-	NODE_PATH=/usr/share/nodejs PKG_CONFIG_LIBDIR=$$prefix/lib/pkgconfig cmake -S . -B $(WEB_BUILD) \
-	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake \
-	  -DMZ_WEB_PREFIX:PATH=$$prefix -DMZ_TESTS=OFF
+	$(call host-configure,$(WEB_BUILD),MZ_WEB_PREFIX,-DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake -DMZ_TESTS=OFF)
 
+web: export NODE_PATH = /usr/share/nodejs
 web: web-configure
-	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) --target site
+	cmake --build $(WEB_BUILD) -j $(JOBS) --target site
 	@echo "the page: $(WEB_BUILD)/site/index.html"
 
 # The end-to-end tests of the normal build against the web build's programs under node

@@ -241,49 +241,54 @@ async function Tick(session, known, names) {
   }
 }
 
+// Clicks the button among `selector` whose text, or label, is `name`.
+async function ClickButton(page, selector, name) {
+  await page.waitForFunction((all, wanted) => [...document.querySelectorAll(all)].some((button) =>
+    button.textContent === wanted || button.getAttribute('aria-label') === wanted), {}, selector, name);
+  await page.$$eval(selector, (buttons, wanted) => buttons.find((button) =>
+    button.textContent === wanted || button.getAttribute('aria-label') === wanted).click(), name);
+}
+
 async function FromDisk(browser) {
   const downloads = fs.mkdtempSync(path.join(scratch, 'downloads.'));
   const session = await OpenPage(browser, 'file://' + path.resolve(sitePage), downloads);
   const {page, watched} = session;
   const known = new Map();
   const drasil = {image: null};
-  const demoFile = (name) => path.join(demo, name);
-  const open = [['QDisk.mzq', 1], ['demo.mzt', 1], ['report/damaged.wav', 1],
-                ['basictext/typed.txt', 1], ['mz700.mzf', 2], ['ram.bin', 1], ['rom.bin', 1],
-                ['rombad.bin', 1], ['democode.mzf', 1], ['tape.mzf', 2], ['disk.mzf', 2],
-                ['big.mzf', 1]];
   let runs = 0;
-  for (const [name, count] of open) {
-    known.set(path.basename(name), fs.readFileSync(demoFile(name)));
-    await OpenFiles(page, [demoFile(name)]);
+  // Does in the page what `act` does, waits for the `count` runs it starts and checks them.
+  const step = async (count, act) => {
+    await act();
     runs += count;
     await Runs(page, runs);
     await CheckRuns(session, known, drasil);
+  };
+  const open = (file) => {
+    known.set(path.basename(file), fs.readFileSync(file));
+    return OpenFiles(page, [file]);
+  };
+  const demoFile = (name) => path.join(demo, name);
+
+  // Each kind of file, read as soon as it is opened (an MZF file of BASIC also listed by mzbasic).
+  for (const [name, count] of [['QDisk.mzq', 1], ['demo.mzt', 1], ['report/damaged.wav', 1],
+      ['basictext/typed.txt', 1], ['mz700.mzf', 2], ['ram.bin', 1], ['rom.bin', 1],
+      ['rombad.bin', 1], ['democode.mzf', 1], ['tape.mzf', 2], ['disk.mzf', 2], ['big.mzf', 1]]) {
+    await step(count, () => open(demoFile(name)));
   }
   // The damaged recording once more as AIFF and as FLAC (converted by libsndfile's own tool).
   for (const name of ['damaged.aiff', 'damaged.flac']) {
     const converted = path.join(scratch, name);
     const conversion = childProcess.spawnSync('sndfile-convert', [demoFile('report/damaged.wav'), converted]);
     if (conversion.status !== 0) throw new Error('sndfile-convert failed: ' + conversion.stderr);
-    known.set(name, fs.readFileSync(converted));
-    await OpenFiles(page, [converted]);
-    await Runs(page, ++runs);
-    await CheckRuns(session, known, drasil);
+    await step(1, () => open(converted));
   }
-
   // A file of no kind the tools know: the page asks how to read it.
   const mystery = path.join(scratch, 'mystery.dat');
   fs.writeFileSync(mystery, Buffer.from('no medium of the MZ-700, only a few words'));
-  known.set('mystery.dat', fs.readFileSync(mystery));
-  await OpenFiles(page, [mystery]);
-  await page.waitForFunction(() => [...document.querySelectorAll('.card button')]
-    .some((button) => button.textContent === 'a ROM-disk image'));
-  await page.$$eval('.card button', (buttons) =>
-    buttons.find((button) => button.textContent === 'a ROM-disk image').click());
-  await Runs(page, ++runs);
-  await CheckRuns(session, known, drasil);
+  await open(mystery);
+  await step(1, () => ClickButton(page, '.card button', 'a ROM-disk image'));
 
-  const commands = await page.$$eval('.run', (runs) => runs.map((run) => run.dataset.program + ' ' +
+  const commands = await page.$$eval('.run', (all) => all.map((run) => run.dataset.program + ' ' +
     JSON.parse(run.dataset.args).join(' ')));
   for (const expected of ['velkor -Q QDisk.mzq', 'velkor -T demo.mzt', 'velkor -v ram.bin',
     'velkor rom.bin', 'mztape decode --report damaged.html damaged.wav', 'mzbasic tokenize typed.txt',
@@ -295,59 +300,37 @@ async function FromDisk(browser) {
         'the report is shown in the page');
 
   // A damaged file kept with -k.
-  await page.$$eval('.card button', (buttons) =>
-    buttons.find((button) => button.textContent.includes('(-k)')).click());
-  await Runs(page, ++runs);
-  await CheckRuns(session, known, drasil);
+  await step(1, () => ClickButton(page, '.card button',
+    'Decode again, keeping what was read of the damaged files (-k)'));
 
   // Pandrel packs the four small files, as in the README.
   await Tick(session, known, ['democode.mzf', 'tape.mzf', 'disk.mzf', 'mz700.mzf']);
-  await Click(page, '#pandrel-pack');
-  await Runs(page, ++runs);
-  await CheckRuns(session, known, drasil);
+  await step(1, () => Click(page, '#pandrel-pack'));
 
   // Drasil, one step at a time: format, add two files, list, a file too big.
-  await Click(page, '#drasil-format');
-  await Runs(page, ++runs);
-  await CheckRuns(session, known, drasil);
+  await step(1, () => Click(page, '#drasil-format'));
   await Tick(session, known, ['democode.mzf', 'mz700.mzf']);
-  await Click(page, '#drasil-add');
-  runs += 2;
-  await Runs(page, runs);
-  await CheckRuns(session, known, drasil);
-  await Click(page, '#drasil-dir');
-  await Runs(page, ++runs);
-  await CheckRuns(session, known, drasil);
+  await step(2, () => Click(page, '#drasil-add'));
+  await step(1, () => Click(page, '#drasil-dir'));
   await Tick(session, known, ['big.mzf']);
-  await Click(page, '#drasil-add');
-  await Runs(page, ++runs);
-  await CheckRuns(session, known, drasil);
+  await step(1, () => Click(page, '#drasil-add'));
 
-  // mztape records two files in the fast form, and the recording is opened and decoded again.
+  // mztape records two files in the fast form, and the recording is opened and decoded again;
+  // then in the machine's own form, 8000 Hz, 8 bits, inverted.
   await Tick(session, known, ['democode.mzf', 'tape.mzf']);
   await page.select('#tape-form', '1');
   await page.$eval('#tape-name', (input) => { input.value = 'demo.wav'; });
-  await Click(page, '#tape-record');
-  await Runs(page, ++runs);
-  await CheckRuns(session, known, drasil);
-  await page.$$eval('.run[data-program="mztape"] ul.files button', (buttons) =>
-    buttons.find((button) => button.getAttribute('aria-label') === 'open demo.wav in the page').click());
-  await Runs(page, ++runs);
-  await CheckRuns(session, known, drasil);
-
-  // Every other form and sample size of a recording.
+  await step(1, () => Click(page, '#tape-record'));
+  await step(1, () => ClickButton(page, '.run ul.files button', 'open demo.wav in the page'));
   await page.select('#tape-form', '0');
   await page.select('#tape-rate', '4');
   await page.select('#tape-bits', '1');
   await page.$eval('#tape-invert', (box) => box.click());
   await page.$eval('#tape-name', (input) => { input.value = ''; });
-  await Click(page, '#tape-record');
-  await Runs(page, ++runs);
-  await CheckRuns(session, known, drasil);
+  await step(1, () => Click(page, '#tape-record'));
 
   // The exact listing of the MZ-700 program, changed in the editor and tokenized again.
-  await page.$$eval('ul.files button', (buttons) =>
-    buttons.find((button) => button.getAttribute('aria-label') === 'edit mz-700_hello.txt in the BASIC editor').click());
+  await ClickButton(page, 'ul.files button', 'edit mz-700_hello.txt in the BASIC editor');
   await page.waitForFunction(() => document.getElementById('basic-text').value.includes('Hello'));
   const edited = await page.$eval('#basic-text', (area) => {
     area.value = area.value.replace('"Hello"', '"Howdy"');
@@ -355,17 +338,14 @@ async function FromDisk(browser) {
   });
   known.set('mz-700_hello.txt', Buffer.from(edited.replace(/\r?\n/g, '\r\n')));
   await page.$eval('#basic-out', (input) => { input.value = 'howdy.mzf'; });
-  await Click(page, '#basic-tokenize');
-  await Runs(page, ++runs);
-  await CheckRuns(session, known, drasil);
+  await step(1, () => Click(page, '#basic-tokenize'));
   Check(known.has('howdy.mzf'), 'the edited program is tokenized');
 
   Same(watched.problems.join('\n'), '', 'no error and no policy violation');
-  const page_url = 'file://' + path.resolve(sitePage);
-  const elsewhere = watched.requests.filter((url) => url !== page_url && !url.startsWith('blob:') &&
+  const pageUrl = 'file://' + path.resolve(sitePage);
+  const elsewhere = watched.requests.filter((url) => url !== pageUrl && !url.startsWith('blob:') &&
                                                       !url.startsWith('data:'));
   Same(elsewhere.join(' '), '', 'no request but the page itself');
-
   await page.close();
 }
 

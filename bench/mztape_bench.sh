@@ -71,7 +71,8 @@ cd reported
 /usr/bin/time -f '%e %M' -o ../time.out "$mztape" decode --report bench.html ../bench.wav > ../report.out
 cd ..
 read -r wall peak < time.out
-cmp -s decode.out report.out || { echo "FAIL: decode --report printed other lines" >&2; exit 1; }
+grep -v "^report: " report.out | cmp -s decode.out - ||
+  { echo "FAIL: decode --report printed other lines than decode and its report's name" >&2; exit 1; }
 awk -v s="$seconds" -v w="$wall" -v p="$peak" -v b="$(stat -c %s reported/bench.html)" 'BEGIN {
   if (w < 0.01) w = 0.01
   printf "mztape decode --report: wall time %.2f s: %.0f times real time; peak memory %.1f MB; report %.0f KB\n", w, s / w, p / 1024, b / 1024

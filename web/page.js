@@ -48,12 +48,16 @@ function StartWorker() {
         if (current && current.id === message.id) current.finish(message);
       }
     };
+    // A worker that fails while it runs a program (out of memory, say) ends that run and gives
+    // way to a new one; one that cannot start at all leaves the page saying so.
     worker.onerror = (event) => {
       event.preventDefault();
       const reason = event.message || 'the worker stopped';
       reject(new Error(reason));
-      if (current) current.finish({failure: 'the page\'s worker stopped: ' + reason});
-      StartWorker();
+      if (current) {
+        current.finish({failure: 'the page\'s worker stopped: ' + reason});
+        StartWorker();
+      }
     };
   });
   workerReady.catch(() => {});

@@ -117,7 +117,7 @@ async function Run(request) {
 
 function Failure(reason) {
   let text = String(reason && reason.message ? reason.message : reason);
-  if (reason && reason.errno !== undefined) text += ' (errno ' + reason.errno + ') ' + reason.stack;
+  if (reason && reason.errno !== undefined) text = 'a file could not be handled (error ' + reason.errno + ')';
   if (/memory|OOM|allocat/i.test(text)) return 'the program ran out of memory';
   return 'the program stopped: ' + text;
 }

@@ -19,13 +19,18 @@ all: build
 build: configure
 	cmake --build $(BUILD) -j $(JOBS) --target programs
 
-# mztape reads and writes audio through libsndfile; a machine without it gets it from apt-get
+# mztape reads and writes audio through libsndfile, and carries a Z80 loader that pasmo assembles
+# while building; the tests run Z80 code on libz80ex. A machine without them gets them from apt-get
 # (through sudo when not root), so `make`, `make demo` and `make test` need no other set-up.
 deps:
-	@pkg-config --exists sndfile 2>/dev/null || { \
-	  echo "libsndfile is missing: installing pkg-config and libsndfile1-dev with apt-get"; \
+	@missing=; \
+	pkg-config --exists sndfile 2>/dev/null || missing="$$missing pkg-config libsndfile1-dev"; \
+	command -v pasmo > /dev/null 2>&1 || missing="$$missing pasmo"; \
+	[ -f /usr/include/z80ex/z80ex.h ] || missing="$$missing libz80ex-dev"; \
+	[ -z "$$missing" ] || { \
+	  echo "installing$$missing with apt-get"; \
 	  as_root=; [ "$$(id -u)" = 0 ] || as_root=sudo; \
-	  $$as_root apt-get update && $$as_root apt-get install -y pkg-config libsndfile1-dev; }
+	  $$as_root apt-get update && $$as_root apt-get install -y $$missing; }
 
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -37,6 +42,7 @@ lint: SHELL := /bin/bash
 lint: .SHELLFLAGS := -o pipefail -c
 lint:
 	$(MAKE) configure > /dev/null
+	cmake --build $(BUILD) --target z80_images > /dev/null
 	xargs -a $(BUILD)/lint-arguments.txt -d '\n' clang-tidy -p $(BUILD) --quiet 2>&1 | { grep -v -E '^[0-9]+ warnings? generated\.$$' || true; }
 
 # Every test twice: the normal build with g++, then clang++ with AddressSanitizer and
@@ -58,6 +64,7 @@ test-sanitize: deps
 lint-windows: SHELL := /bin/bash
 lint-windows: .SHELLFLAGS := -o pipefail -c
 lint-windows: windows-configure
+	cmake --build $(WINDOWS_BUILD) --target z80_images > /dev/null
 	cxx=$$(dirname $$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name))/include/c++; \
 	xargs -a $(WINDOWS_BUILD)/lint-arguments.txt -d '\n' clang-tidy -p $(WINDOWS_BUILD) --quiet \
 	  --extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-isystem$$cxx \
@@ -80,13 +87,15 @@ fuzz: fuzz-build
 fuzz-smoke: fuzz-build
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS)
 
-# Listing and tape decoding speed, mzbasic both ways on 64 KiB programs, and mztape decode as a
-# whole process on a 20-minute recording, on an optimised build of its own; the same recording
-# also by the web build under node and in the page.
+# The recording's length of a 25 KiB program in each tape form, listing and tape decoding speed,
+# mzbasic both ways on 64 KiB programs, and mztape decode as a whole process on a 20-minute
+# recording, on an optimised build of its own; the same recording also by the web build under
+# node and in the page.
 bench: deps web
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DMZ_BENCH=ON -DMZ_TESTS=OFF
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target listing_bench tape_decoder_bench mztape mzbasic_bench
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target listing_bench tape_decoder_bench mztape mzbasic_bench tape_lengths
 	bash scripts/web_deps.sh --browser $(WEB_BUILD)/npm > /dev/null
+	$(BENCH_BUILD)/tape_lengths
 	$(BENCH_BUILD)/listing_bench
 	$(BENCH_BUILD)/mzbasic_bench
 	$(BENCH_BUILD)/tape_decoder_bench

@@ -90,6 +90,8 @@ void EncodeSilence(TapeEncoder* encoder, uint32_t microseconds) {
   Level(encoder, 0.0f, static_cast<uint64_t>(microseconds) * 1000);
 }
 
+void EncodePulse(TapeEncoder* encoder, const TapePulseShape& pulse) { Pulse(encoder, pulse); }
+
 uint64_t EncodeTapeFile(TapeEncoder* encoder, const TapeForm& form, const uint8_t* header,
                         const uint8_t* body, uint16_t size) {
   uint64_t mark = Block(encoder, form, form.headerGapPulses, form.headerMark, header,

@@ -32,6 +32,10 @@ void StartTapeEncoder(TapeEncoder* encoder, uint32_t sampleRate, bool invert, Ta
 // Silence of the given length.
 void EncodeSilence(TapeEncoder* encoder, uint32_t microseconds);
 
+// One pulse of this shape, high then low (low first when inverted), timed as every pulse of the
+// recording is; for the pulses of a part laid out elsewhere (the turbo form's).
+void EncodePulse(TapeEncoder* encoder, const TapePulseShape& pulse);
+
 // One file in `form`: gaps, marks, the 128-byte header and `size` body bytes with their checks,
 // each block in as many copies as the form has. Returns the sample at which the file's first
 // tape mark begins (where mztape places the file).

@@ -12,17 +12,29 @@
 
 namespace {
 
-constexpr int kTimelineWidth = 1100;
+// The pictures fit side by side in 1130 px: a window 1200 px wide with a scroll bar.
+// The timeline and the speed share one time axis: the same width, the same origin (room for the
+// speed's percent labels left of it) and one user unit to a pixel, so that their times line up.
+constexpr int kTimelineWidth = 1080;
+constexpr int kTimeLeft = 40;
+constexpr int kTimeRight = 8;
+constexpr int kTimeSvgWidth = kTimeLeft + kTimelineWidth + kTimeRight;
 constexpr int kEnvelopeHeight = 140;
 constexpr int kSpanTop = kEnvelopeHeight + 8;
 constexpr int kSpanHeight = 26;
 constexpr int kAxisTop = kSpanTop + kSpanHeight + 6;
 constexpr int kTimelineHeight = kAxisTop + 22;
+constexpr int kLabelRow = kReportTextAscent + kReportTextDescent;  // a line of text
+constexpr int kLegendHeight = 2 * kLabelRow + 6;
 constexpr int kSpeedHeight = 170;
 constexpr int kHistHeight = 150;
+constexpr int kWholeHistWidth = 512;  // and the two halves beside it
+constexpr int kHalfHistWidth = 284;
+constexpr int kHistLabelRows = 3;  // above the bars: nominal; short | long; none below, none above
 constexpr int kCloseWidth = 520;
 constexpr int kCloseWave = 120;
 constexpr int kCloseHeight = kCloseWave + 46;
+constexpr int kCloseCaption = 16;  // above the samples: which copy, and where
 constexpr int kFindingLines = 16;
 
 const char kStyle[] =
@@ -46,6 +58,7 @@ const char kStyle[] =
     "stroke-dasharray:2,2}.lost{fill-opacity:0.45}"
     ".fail{stroke:#d00;stroke-width:1.5}.failhead{fill:#d00}"
     ".tick{stroke:#999;stroke-width:0.5}.nominal{stroke:#3aa35a;stroke-dasharray:5,3}"
+    "svg text.nominalpulse{fill:#23793d;stroke:none}svg text.limit{fill:#c00;stroke:none}"
     ".speed{fill:none;stroke:#24578f;stroke-width:1.5}.speedband{fill:#9bb8d8;fill-opacity:0.5}"
     ".clean{fill:#5b7fa8}.doubt{fill:#e07b00}.limit{stroke:#d00;stroke-dasharray:4,3}"
     ".doubtzone{fill:#e07b00;fill-opacity:0.12}.nominalpulse{stroke:#3aa35a;stroke-width:1.5}"
@@ -54,8 +67,8 @@ const char kStyle[] =
     ".legend rect{stroke:#888;stroke-width:0.5}"
     "div.pair{display:flex;flex-wrap:wrap;gap:12px}div.pair div{flex:0 0 auto}"
     "figure{margin:10px 0 16px}figcaption{font-size:13px;margin-bottom:2px}"
-    "p.note{font-size:13px;color:#555;margin:4px 0}p.empty{font-size:13px;color:#555;"
-    "border:1px dashed #bbb;width:500px;padding:40px 10px}";
+    "p.note{font-size:13px;color:#555;margin:4px 0}"
+    ".vacant{fill:#fff;stroke:#bbb;stroke-dasharray:4,3}";
 
 struct Html {
   OutputFile* out;
@@ -152,6 +165,14 @@ double TotalFrames(const TapeReport* r) { return r->frames > 0 ? static_cast<dou
 double TimeX(const TapeReport* r, double frame, int width) {
   double x = frame / TotalFrames(r) * width;
   return x < 0 ? 0 : (x > width ? width : x);
+}
+
+// The opening tag of the timeline or the speed plot, without its closing '>': `top` and `bottom`
+// of what it shows, in its own units; x 0 is the recording's start in both.
+void OpenTimeSvg(Html* h, const char* cls, int top, int bottom) {
+  PutF(h, "<svg class=\"%s\" xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
+          "viewBox=\"%d %d %d %d\"", cls, kTimeSvgWidth, bottom - top, -kTimeLeft, top, kTimeSvgWidth,
+       bottom - top);
 }
 
 // The close-up shown for a block of file `index`, or -1.
@@ -383,20 +404,44 @@ void PutBlockFailures(Html* h, const TapeReport* r, const TapeFileLine* line, bo
   }
 }
 
-void PutLegend(Html* h, int y) {
-  static const char* const kItems[][2] = {
-      {"gap", "gap"}, {"mark", "tape mark"}, {"first", "first copy"}, {"second", "second copy"},
-      {"combined", "combined"}, {"failed", "failed"}, {"cut", "cut"}, {"first lost", "a copy that lost its bits"}};
-  PutF(h, "<g class=\"legend\" transform=\"translate(0 %d)\">", y);
-  int x = 0;
-  for (const auto& item : kItems) {
-    PutF(h, "<rect class=\"%s\" x=\"%d\" y=\"0\" width=\"14\" height=\"10\"/><text x=\"%d\" y=\"9\">%s</text>",
-         item[0], x, x + 18, item[1]);
-    x += 30 + static_cast<int>(std::strlen(item[1])) * 6;
+// One entry of the timeline's legend at (*x, y): the swatch of `cls`, with `paler` the swatch
+// of a copy of such a block that lost its bits beside it, then the label; *x moves past it.
+void PutLegendItem(Html* h, double* x, int y, const char* cls, bool paler, const char* label) {
+  double text = *x + 18;
+  PutF(h, "<rect class=\"%s\" x=\"", cls);
+  PutNumber(h, *x, 1);
+  PutF(h, "\" y=\"%d\" width=\"14\" height=\"10\"/>", y);
+  if (paler) {
+    PutF(h, "<rect class=\"%s lost\" x=\"", cls);
+    PutNumber(h, *x + 16, 1);
+    PutF(h, "\" y=\"%d\" width=\"14\" height=\"10\"/>", y);
+    text += 16;
   }
-  PutF(h, "<line class=\"fail\" x1=\"%d\" y1=\"0\" x2=\"%d\" y2=\"10\"/><text x=\"%d\" y=\"9\">where a copy lost its bits</text>",
-       x + 4, x + 4, x + 12);
-  Put(h, "</g>");
+  Put(h, "<text x=\"");
+  PutNumber(h, text, 1);
+  PutF(h, "\" y=\"%d\">%s</text>", y + 9, label);
+  *x = text + static_cast<double>(std::strlen(label)) * kReportCharWidth + 14;
+}
+
+// Every colour a span of the timeline takes: how a block was read, each with the paler colour of
+// its copies that lost their bits; a missing block has no copy.
+void PutLegend(Html* h, int y) {
+  static const char* const kUses[] = {"first copy", "second copy", "combined", "failed", "cut"};
+  PutF(h, "<g class=\"legend\" transform=\"translate(0 %d)\">", y);
+  double x = 0;
+  PutLegendItem(h, &x, 0, "gap", false, "gap");
+  PutLegendItem(h, &x, 0, "mark", false, "tape mark");
+  for (int use = kBlockFirstCopy; use <= kBlockCut; ++use) PutLegendItem(h, &x, 0, UseClass(use), true, kUses[use]);
+  PutLegendItem(h, &x, 0, UseClass(kBlockMissing), false, "missing");
+  Put(h, "<line class=\"fail\" x1=\"");
+  PutNumber(h, x + 4, 1);
+  Put(h, "\" y1=\"0\" x2=\"");
+  PutNumber(h, x + 4, 1);
+  Put(h, "\" y2=\"10\"/><text x=\"");
+  PutNumber(h, x + 12, 1);
+  Put(h, "\" y=\"9\">where a copy lost its bits</text>");
+  PutF(h, "<text x=\"0\" y=\"%d\">Of each pair, the paler colour: a copy that failed its own "
+          "check.</text></g>", kLabelRow + 12);
 }
 
 double EnvelopeGain(const ReportChannel* c) {
@@ -425,9 +470,8 @@ void PutTimeline(Html* h, const TapeReport* r) {
   Put(h, "), and below it the gaps, tape marks and block copies of every file, coloured by how "
          "the block was read. Red marks: where a copy lost its bits, or where a cut block ends. "
          "Hover over a span for its times.</p>\n");
-  PutF(h, "<svg class=\"timeline\" xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
-          "viewBox=\"-2 -2 %d %d\" data-seconds=\"", kTimelineWidth, kTimelineHeight + 24,
-       kTimelineWidth + 4, kTimelineHeight + 26);
+  OpenTimeSvg(h, "timeline", -2, kTimelineHeight + 6 + kLegendHeight);
+  Put(h, " data-seconds=\"");
   PutSeconds(h, r, TotalFrames(r));
   PutF(h, "\" data-channel=\"%d\">\n", channel + 1);
   PutF(h, "<rect class=\"frame\" x=\"0\" y=\"0\" width=\"%d\" height=\"%d\"/>", kTimelineWidth,
@@ -450,6 +494,28 @@ void PutTimeline(Html* h, const TapeReport* r) {
 
 // ---- the speed ------------------------------------------------------------------------------
 
+// The speed's vertical axis in whole per cent: from below the lowest to above the highest value
+// drawn (the band, and the dashed line at 100 %), by a margin, out to the next label; at least
+// 90 to 110 %.
+struct SpeedAxis {
+  int bottom;
+  int top;
+  int step;  // between labels
+};
+
+SpeedAxis FitSpeedAxis(double least, double most) {
+  if (!(least <= most)) least = most = 100;  // nothing measured
+  least = least < 100 ? (least > 1 ? least : 1) : 100;
+  most = most > 100 ? (most < 1000 ? most : 1000) : 100;
+  double margin = (most - least) * 0.05 > 1 ? (most - least) * 0.05 : 1;
+  least = least - margin < 90 ? least - margin : 90;
+  most = most + margin > 110 ? most + margin : 110;
+  double span = most - least;
+  int step = span <= 30 ? 5 : (span <= 60 ? 10 : (span <= 150 ? 25 : 50));
+  return SpeedAxis{static_cast<int>(std::floor(least / step)) * step,
+                   static_cast<int>(std::ceil(most / step)) * step, step};
+}
+
 void PutSpeed(Html* h, const TapeReport* r) {
   const ReportSeries* s = &r->stream[ReportedStream(r)].speed;
   static double lo[kTimelineWidth], hi[kTimelineWidth], sum[kTimelineWidth];
@@ -460,7 +526,7 @@ void PutSpeed(Html* h, const TapeReport* r) {
     sum[x] = 0;
     count[x] = 0;
   }
-  double top = 1.1, bottom = 0.9, least = 1e9, most = -1e9;
+  double least = 1e9, most = -1e9, lowest = 1e9, highest = -1e9;
   for (uint32_t i = 0; i < s->used; ++i) {
     if (s->count[i] == 0) continue;
     int x = static_cast<int>(TimeX(r, static_cast<double>(i) * static_cast<double>(s->width), kTimelineWidth));
@@ -475,19 +541,18 @@ void PutSpeed(Html* h, const TapeReport* r) {
     double mean = sum[x] / count[x];
     least = mean < least ? mean : least;
     most = mean > most ? mean : most;
-    top = mean > top - 0.02 ? mean + 0.02 : top;
-    bottom = mean < bottom + 0.02 ? mean - 0.02 : bottom;
+    lowest = lo[x] < lowest ? lo[x] : lowest;
+    highest = hi[x] > highest ? hi[x] : highest;
   }
-  if (top > 1.5) top = 1.5;
-  if (bottom < 0.6) bottom = 0.6;
+  const SpeedAxis axis = FitSpeedAxis(lowest * 100, highest * 100);
+  const double top = axis.top / 100.0, bottom = axis.bottom / 100.0;
   Put(h, "<h3>Speed</h3>\n<p class=\"note\">The pulse rate against nominal as the decoder "
          "followed it (dark line: the mean of each pixel's pulses, band: their range), over the "
          "same time axis; the dashed line is 100 %.");
   if (most < least) Put(h, " The decoder found no run of pulses to measure.");
   Put(h, "</p>\n");
-  PutF(h, "<svg class=\"speedplot\" xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
-          "viewBox=\"-40 -4 %d %d\" data-min=\"", kTimelineWidth + 40, kSpeedHeight + 26,
-       kTimelineWidth + 44, kSpeedHeight + 30);
+  OpenTimeSvg(h, "speedplot", -8, kSpeedHeight + 20);
+  Put(h, " data-min=\"");
   PutNumber(h, most < least ? 100 : least * 100, 1);
   Put(h, "\" data-max=\"");
   PutNumber(h, most < least ? 100 : most * 100, 1);
@@ -497,16 +562,14 @@ void PutSpeed(Html* h, const TapeReport* r) {
     double value = (top - v) / (top - bottom) * kSpeedHeight;
     return value < 0 ? 0 : (value > kSpeedHeight ? kSpeedHeight : value);
   };
-  // Percent labels every 5 % (every 10 % on a wide range).
-  int step = top - bottom > 0.3 ? 10 : 5;
-  for (int p = static_cast<int>(std::ceil(bottom * 100 / step)) * step; p <= top * 100; p += step) {
+  for (int p = axis.bottom; p <= axis.top; p += axis.step) {
     Put(h, "<line class=\"tick\" x1=\"0\" y1=\"");
     PutNumber(h, y(p / 100.0), 1);
     PutF(h, "\" x2=\"%d\" y2=\"", kTimelineWidth);
     PutNumber(h, y(p / 100.0), 1);
-    Put(h, "\"/><text x=\"-36\" y=\"");
+    Put(h, "\"/><text x=\"-6\" y=\"");
     PutNumber(h, y(p / 100.0) + 4, 1);
-    PutF(h, "\">%d %%</text>", p);
+    PutF(h, "\" text-anchor=\"end\">%d %%</text>", p);
   }
   Put(h, "<line class=\"nominal\" x1=\"0\" y1=\"");
   PutNumber(h, y(1.0), 1);
@@ -546,18 +609,70 @@ struct HistScale {
   double X(double us) const { return us / (bins * kPulseBinUs) * width; }
 };
 
-void PutLimit(Html* h, const HistScale& scale, const char* cls, double us, const char* label, int row) {
-  double x = scale.X(us);
-  if (x < 0 || x > scale.width) return;
-  PutF(h, "<line class=\"%s\" x1=\"", cls);
-  PutNumber(h, x, 1);
-  Put(h, "\" y1=\"0\" x2=\"");
-  PutNumber(h, x, 1);
-  PutF(h, "\" y2=\"%d\"/>", kHistHeight);
-  if (label[0] == '\0') return;
-  Put(h, "<text x=\"");
-  PutNumber(h, x + 3, 1);
-  PutF(h, "\" y=\"%d\">%s</text>", 12 + 12 * row, label);
+// A line of a histogram (a nominal length or a limit) and its label, if any, above the bars.
+struct HistLine {
+  const char* cls;
+  double us;
+  const char* label;  // "" for none
+};
+
+// Where a label stands above the bars: centred over its line, kept inside the frame's width.
+struct HistLabel {
+  double x;      // its line
+  double from;   // its left and right end
+  double to;
+  int row;       // 0 the farthest from the bars
+};
+
+double HistLabelBaseline(int row) { return -4.0 - kLabelRow * (kHistLabelRows - 1 - row); }
+
+// The row nearest the bars where a label meets no other label, has no other's line through it
+// and sends its own line through none (the farthest row when there is no such row).
+int HistLabelRow(const HistLabel* placed, int count, const HistLabel& label) {
+  for (int row = kHistLabelRows - 1; row > 0; --row) {
+    bool free = true;
+    for (int i = 0; i < count && free; ++i) {
+      const HistLabel& other = placed[i];
+      if (other.row == row) free = label.to + 4 < other.from || other.to + 4 < label.from;
+      if (other.row > row) free = label.x < other.from - 2 || label.x > other.to + 2;
+      if (other.row < row) free = other.x < label.from - 2 || other.x > label.to + 2;
+    }
+    if (free) return row;
+  }
+  return 0;
+}
+
+void PutHistLines(Html* h, const HistScale& scale, const HistLine* lines, int count) {
+  HistLabel placed[8];
+  int labels = 0;
+  for (int i = 0; i < count; ++i) {
+    double x = scale.X(lines[i].us);
+    if (x < 0 || x > scale.width) continue;
+    double top = 0;
+    const size_t length = std::strlen(lines[i].label);
+    if (length > 0 && labels < 8) {
+      double width = static_cast<double>(length) * kReportCharWidth;
+      double from = x - width / 2;
+      from = from + width > scale.width ? scale.width - width : from;
+      from = from < 0 ? 0 : from;
+      HistLabel label = {x, from, from + width, 0};
+      label.row = HistLabelRow(placed, labels, label);
+      placed[labels++] = label;
+      top = HistLabelBaseline(label.row) + kReportTextDescent + 1;
+      PutF(h, "<text class=\"%s\" text-anchor=\"middle\" x=\"", lines[i].cls);
+      PutNumber(h, from + width / 2, 1);
+      Put(h, "\" y=\"");
+      PutNumber(h, HistLabelBaseline(label.row), 1);
+      PutF(h, "\">%s</text>", lines[i].label);
+    }
+    PutF(h, "<line class=\"%s\" x1=\"", lines[i].cls);
+    PutNumber(h, x, 1);
+    Put(h, "\" y1=\"");
+    PutNumber(h, top, 1);
+    Put(h, "\" x2=\"");
+    PutNumber(h, x, 1);
+    PutF(h, "\" y2=\"%d\"/>", kHistHeight);
+  }
 }
 
 // The decoder's limits for a whole pulse, in microseconds at the measured speed.
@@ -578,12 +693,15 @@ void PutHistogram(Html* h, const HistScale& hs, const uint32_t (*bins)[kPulseBin
       total[d] += bins[d][b];
     }
   }
+  // The title, the rows of labels, the frame of the bars, the axis; the frames of histograms side
+  // by side at one height.
+  const int svgTop = -(kHistLabelRows + 1) * kLabelRow - 8, svgHeight = kHistHeight + 18 - svgTop;
   PutF(h, "<svg class=\"histogram\" xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
-          "viewBox=\"-4 -18 %d %d\" data-pulses=\"%llu\" data-doubt=\"%llu\">\n", kHistWidth + 8,
-       kHistHeight + 40, kHistWidth + 8, kHistHeight + 40, static_cast<unsigned long long>(total[0]),
+          "viewBox=\"-4 %d %d %d\" data-pulses=\"%llu\" data-doubt=\"%llu\">\n", kHistWidth + 8,
+       svgHeight, svgTop, kHistWidth + 8, svgHeight, static_cast<unsigned long long>(total[0]),
        static_cast<unsigned long long>(total[1]));
-  PutF(h, "<text x=\"0\" y=\"-6\">%s: %llu, %llu in doubt</text>",
-       title, static_cast<unsigned long long>(total[0]) + total[1], static_cast<unsigned long long>(total[1]));
+  PutF(h, "<text x=\"0\" y=\"%d\">%s: %llu, %llu in doubt</text>", svgTop + 10, title,
+       static_cast<unsigned long long>(total[0]) + total[1], static_cast<unsigned long long>(total[1]));
   PutF(h, "<rect class=\"frame\" x=\"0\" y=\"0\" width=\"%d\" height=\"%d\"/>\n", kHistWidth, kHistHeight);
   double barWidth = static_cast<double>(kHistWidth) / hs.bins;
   double scale = std::log(1.0 + top);
@@ -597,7 +715,7 @@ void PutHistogram(Html* h, const HistScale& hs, const uint32_t (*bins)[kPulseBin
   for (int d = 0; d < 2; ++d) {
     for (int b = 0; b < hs.bins; ++b) {
       if (bins[d][b] == 0) continue;
-      double height = std::log(1.0 + bins[d][b]) / scale * (kHistHeight - 20);
+      double height = std::log(1.0 + bins[d][b]) / scale * (kHistHeight - 6);  // the labels stand above
       PutF(h, "<rect class=\"%s\" x=\"", d == 0 ? "clean" : "doubt");
       PutNumber(h, b * barWidth + (d == 0 ? 0 : barWidth / 2), 1);
       Put(h, "\" y=\"");
@@ -610,12 +728,15 @@ void PutHistogram(Html* h, const HistScale& hs, const uint32_t (*bins)[kPulseBin
     }
   }
   Put(h, "\n");
-  for (int n = 0; n < nominals; ++n) PutLimit(h, hs, "nominalpulse", nominal[n], n == 0 ? "nominal" : "", 0);
+  HistLine lines[5];
+  int count = 0;
+  for (int n = 0; n < nominals && n < 2; ++n) lines[count++] = {"nominalpulse", nominal[n], n == 0 ? "nominal" : ""};
   if (limits != nullptr) {
-    PutLimit(h, hs, "limit", limits->split, "short | long", 1);
-    PutLimit(h, hs, "limit", limits->shortest, "none below", 2);
-    PutLimit(h, hs, "limit", limits->longest, "none above", 2);
+    lines[count++] = {"limit", limits->shortest, "none below"};
+    lines[count++] = {"limit", limits->split, "short | long"};
+    lines[count++] = {"limit", limits->longest, "none above"};
   }
+  PutHistLines(h, hs, lines, count);
   int labelEvery = hs.bins * kPulseBinUs > 1500 ? 400 : 200;
   for (int us = 0; us < hs.bins * kPulseBinUs - 100; us += labelEvery) {
     double x = hs.X(us);
@@ -641,13 +762,13 @@ void PutPulseLengths(Html* h, const TapeReport* r) {
   double whole[2] = {shortUs * unit, longUs * unit};
   PulseLimits limits = {TapePulseSplit(shortUs, longUs) * unit, kTapeShortestShare * shortUs * unit,
                         kTapeLongestShare * longUs * unit};
-  PutHistogram(h, HistScale{kPulseBins, 520}, s->whole, "Whole pulses", whole, 2, &limits);
+  PutHistogram(h, HistScale{kPulseBins, kWholeHistWidth}, s->whole, "Whole pulses", whole, 2, &limits);
   Put(h, "</div><div>");
   double high[2] = {Us(form->shortPulse.highNs) * unit, Us(form->longPulse.highNs) * unit};
-  PutHistogram(h, HistScale{kPulseBins / 2, 290}, s->high, "High halves", high, 2, nullptr);
+  PutHistogram(h, HistScale{kPulseBins / 2, kHalfHistWidth}, s->high, "High halves", high, 2, nullptr);
   Put(h, "</div><div>");
   double low[2] = {Us(form->shortPulse.lowNs) * unit, Us(form->longPulse.lowNs) * unit};
-  PutHistogram(h, HistScale{kPulseBins / 2, 290}, s->low, "Low halves", low, 2, nullptr);
+  PutHistogram(h, HistScale{kPulseBins / 2, kHalfHistWidth}, s->low, "Low halves", low, 2, nullptr);
   Put(h, "</div></div>\n");
 }
 
@@ -668,18 +789,36 @@ const char* PulseClass(int kind) {
   return (kind & kTapePulseLong) != 0 ? "plong" : "pshort";
 }
 
-void PutCloseUpSvg(Html* h, const TapeReport* r, const ReportCloseUp* c) {
+// The opening tag of a close-up's panel, without its closing '>'. Both panels of a row are this
+// size, their captions inside them, so that they stand side by side at one height.
+void OpenCloseUpSvg(Html* h) {
+  PutF(h, "<svg class=\"closeup\" xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
+          "viewBox=\"-2 %d %d %d\"", kCloseWidth + 4, kCloseHeight + kCloseCaption + 4,
+       -kCloseCaption - 2, kCloseWidth + 4, kCloseHeight + kCloseCaption + 4);
+}
+
+// The caption above a panel: "Copy 2 at 0:32.4: the same place".
+void PutCloseUpCaption(Html* h, const TapeReport* r, int copy, const double* at, const char* what) {
+  PutF(h, "<text x=\"0\" y=\"-6\">Copy %d", copy + 1);
+  if (at != nullptr) {
+    Put(h, " at ");
+    PutTime(h, r, *at);
+  }
+  PutF(h, ": %s</text>\n", what);
+}
+
+void PutCloseUpSvg(Html* h, const TapeReport* r, const ReportCloseUp* c, const char* what) {
   double half = CloseUpHalfFrames(r);
   double from = c->centre - half, span = 2 * half;
   auto x = [&](double frame) {
     double value = (frame - from) / span * kCloseWidth;
     return value < 0 ? 0 : (value > kCloseWidth ? kCloseWidth : value);
   };
-  PutF(h, "<svg class=\"closeup\" xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
-          "viewBox=\"-2 -2 %d %d\" data-at=\"", kCloseWidth + 4, kCloseHeight + 4, kCloseWidth + 4,
-       kCloseHeight + 4);
+  OpenCloseUpSvg(h);
+  Put(h, " data-at=\"");
   PutSeconds(h, r, c->centre);
   PutF(h, "\" data-samples=\"%u\" data-pulses=\"%u\">\n", c->sampleCount, c->pulseCount);
+  PutCloseUpCaption(h, r, c->copy, &c->centre, what);
   PutF(h, "<rect class=\"frame\" x=\"0\" y=\"0\" width=\"%d\" height=\"%d\"/>", kCloseWidth, kCloseWave);
   PutF(h, "<line class=\"zero\" x1=\"0\" y1=\"%d\" x2=\"%d\" y2=\"%d\"/>", kCloseWave / 2, kCloseWidth,
        kCloseWave / 2);
@@ -730,6 +869,17 @@ void PutCloseUpSvg(Html* h, const TapeReport* r, const ReportCloseUp* c) {
   Put(h, "</svg>\n");
 }
 
+// The panel beside a close-up when the other copy's place cannot be shown: why, in two lines.
+void PutVacantCloseUp(Html* h, const TapeReport* r, int copy, const char* first, const char* second) {
+  OpenCloseUpSvg(h);
+  Put(h, ">\n");
+  PutCloseUpCaption(h, r, copy, nullptr, "the same place");
+  PutF(h, "<rect class=\"vacant\" x=\"0\" y=\"0\" width=\"%d\" height=\"%d\"/>", kCloseWidth, kCloseWave);
+  PutF(h, "<text x=\"10\" y=\"%d\">%s</text>", kCloseWave / 2 - 4, first);
+  if (second[0] != '\0') PutF(h, "<text x=\"10\" y=\"%d\">%s</text>", kCloseWave / 2 - 4 + kLabelRow + 4, second);
+  Put(h, "</svg>\n");
+}
+
 void PutCloseUps(Html* h, const TapeReport* r) {
   int shown = 0;
   for (const ReportCloseUp& c : r->closeUp) shown += c.active && c.shown && !c.isTwin ? 1 : 0;
@@ -763,21 +913,19 @@ void PutCloseUps(Html* h, const TapeReport* r) {
     Put(h, " (");
     PutSeconds(h, r, c->centre);
     Put(h, " s)</figcaption>\n<div class=\"pair\"><div>");
-    PutCloseUpSvg(h, r, c);
+    PutCloseUpSvg(h, r, c, "where it lost its bits");
     Put(h, "</div><div>");
     const ReportCloseUp* twin = c->twin >= 0 ? &r->closeUp[c->twin] : nullptr;
+    const int other = c->copy == 0 ? 1 : 0;
     if (twin != nullptr && twin->active) {
-      PutF(h, "<p class=\"note\">The same place in copy %d: ", twin->copy + 1);
-      PutTime(h, r, twin->centre);
-      Put(h, "</p>\n");
-      PutCloseUpSvg(h, r, twin);
+      PutCloseUpSvg(h, r, twin, "the same place");
     } else if (c->atEnd) {
-      Put(h, "<p class=\"empty\">The recording ends here, inside the block.</p>");
+      PutVacantCloseUp(h, r, other, "The recording ends here, inside the block.", "");
     } else if (c->copy == 1) {
-      Put(h, "<p class=\"empty\">The same place in copy 1 lies before this one was seen; its "
-             "samples are no longer held (copy 1 is marked on the timeline).</p>");
+      PutVacantCloseUp(h, r, other, "The same place in copy 1 lies before this one was seen; its samples",
+                       "are no longer held (copy 1 is marked on the timeline).");
     } else {
-      Put(h, "<p class=\"empty\">No second copy reached this place.</p>");
+      PutVacantCloseUp(h, r, other, "No second copy reached this place.", "");
     }
     Put(h, "</div></div></figure>\n");
   }

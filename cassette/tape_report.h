@@ -27,6 +27,12 @@ constexpr uint32_t kRecentPulses = 64;
 constexpr uint32_t kRingFrames = 1u << 15;  // recent samples per channel, for close-ups
 constexpr int kReportFiles = 1000;          // file lines a recording's report holds
 constexpr uint32_t kDropoutsKept = 512;
+// The pictures' text is 11 px sans-serif. For keeping labels apart, a line of it is taken to
+// reach this far above and below its baseline, and a character to be at most this wide (digits
+// are the widest).
+constexpr int kReportTextAscent = 10;
+constexpr int kReportTextDescent = 2;
+constexpr double kReportCharWidth = 6.2;
 
 // Values over time: each bucket holds the lowest, highest and mean value of its stretch.
 struct ReportSeries {

@@ -22,6 +22,9 @@ static_assert(sizeof(CMTHeaderStr) == kMzfHeaderSize, "CMTHeaderStr must be pack
 // Where the data length lies in a header held as bytes.
 constexpr size_t kMzfSizeAt = offsetof(CMTHeaderStr, Size);
 
+// Machine code (OBJ): a program the monitor loads and starts at its exec address.
+constexpr uint8_t kMachineCodeAttribute = 1;
+
 // BASIC programs carry file type 2 (BTX) or 5 (RB).
 inline bool IsBasicAttribute(uint8_t attribute) { return attribute == 2 || attribute == 5; }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What the Windows build needs on a Debian machine: the mingw-w64 cross compiler, wine to run the
-# programs in the tests, GoogleTest's sources for the cross-built unit tests, and libsndfile with FLAC, Ogg/Vorbis and Opus
+# programs in the tests, pasmo for mztape's Z80 loader (assembled on the build host), GoogleTest's
+# sources for the cross-built unit tests, and libsndfile with FLAC, Ogg/Vorbis and Opus
 # cross-built as static libraries from Debian's own source packages.
 #
 # The libraries are built once (scripts/codec_libs.sh) into a cache outside the source tree, keyed
@@ -14,7 +15,7 @@ as_root=
 
 need_packages=()
 for tool in x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix wine:wine /usr/lib/wine/wine64:wine64 \
-            zip:zip pkg-config:pkg-config dpkg-source:dpkg-dev cmake:cmake \
+            zip:zip pkg-config:pkg-config pasmo:pasmo dpkg-source:dpkg-dev cmake:cmake \
             /usr/src/googletest/CMakeLists.txt:googletest; do
   command -v "${tool%%:*}" > /dev/null 2>&1 || [ -e "${tool%%:*}" ] || need_packages+=("${tool##*:}")
 done

@@ -6,15 +6,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cassette/recording.h"
+#include "cassette/tape_report.h"
 #include "tests/support/process.h"
 #include "tests/support/tape_degrade.h"
 #include "tests/support/wav.h"
@@ -149,6 +154,215 @@ bool FailureNear(const Report& r, double seconds, double slack) {
   return false;
 }
 
+// The pictures of a report as drawn: each SVG element with its attributes, the words of its texts,
+// and the boxes texts take (from the report's own estimate of its font).
+struct Drawn {
+  std::string name;
+  std::map<std::string, std::string> attr;
+  std::string words;  // of a <text>
+  bool legend = false;
+  double dy = 0;  // the legend's shift
+
+  double Num(const std::string& key) const {
+    auto it = attr.find(key);
+    return it == attr.end() ? 0 : std::stod(it->second);
+  }
+  std::string Class() const {
+    auto it = attr.find("class");
+    return it == attr.end() ? "" : it->second;
+  }
+};
+
+struct Picture {
+  std::map<std::string, std::string> attr;
+  std::vector<Drawn> items;
+  std::vector<double> viewBox;
+
+  const Drawn* First(const std::string& name, const std::string& cls) const {
+    for (const Drawn& d : items) {
+      if (d.name == name && d.Class() == cls) return &d;
+    }
+    return nullptr;
+  }
+};
+
+// The attributes of a tag's text (what stands between its name and its '>'); scanned by hand, as
+// a path's data runs to many thousand characters.
+std::map<std::string, std::string> Attributes(const std::string& text) {
+  std::map<std::string, std::string> attr;
+  size_t at = 0;
+  while ((at = text.find('=', at)) != std::string::npos && at + 1 < text.size() && text[at + 1] == '"') {
+    size_t name = text.find_last_of(" \n", at) + 1;
+    size_t end = text.find('"', at + 2);
+    if (end == std::string::npos) break;
+    attr[text.substr(name, at - name)] = text.substr(at + 2, end - at - 2);
+    at = end + 1;
+  }
+  return attr;
+}
+
+// Every <svg> of `html`, in order (the report writes no nested ones).
+std::vector<Picture> PicturesOf(const std::string& html) {
+  std::vector<Picture> pictures;
+  bool inside = false, legend = false;
+  double dy = 0;
+  for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+    size_t end = html.find('>', at);
+    if (end == std::string::npos) break;
+    bool closing = html[at + 1] == '/';
+    size_t nameFrom = at + (closing ? 2 : 1);
+    size_t nameEnd = html.find_first_of(" />", nameFrom);
+    std::string name = html.substr(nameFrom, nameEnd - nameFrom);
+    std::map<std::string, std::string> attr = Attributes(html.substr(nameEnd, end - nameEnd));
+    if (name == "svg") {
+      inside = !closing;
+      if (!closing) {
+        pictures.emplace_back();
+        pictures.back().attr = attr;
+        std::stringstream box(attr["viewBox"]);
+        for (double v = 0; box >> v;) pictures.back().viewBox.push_back(v);
+      }
+      continue;
+    }
+    if (!inside) continue;
+    if (name == "g" && (closing || attr["class"] == "legend")) {
+      legend = !closing;
+      const std::string shift = "translate(0 ";
+      size_t t = attr["transform"].find(shift);
+      dy = legend && t != std::string::npos ? std::stod(attr["transform"].substr(t + shift.size())) : 0;
+      continue;
+    }
+    if (closing || (name != "rect" && name != "line" && name != "text" && name != "path")) continue;
+    Drawn d;
+    d.name = name;
+    d.attr = attr;
+    d.legend = legend;
+    d.dy = legend ? dy : 0;
+    if (name == "text") d.words = html.substr(end + 1, html.find("</text>", end) - end - 1);
+    pictures.back().items.push_back(d);
+  }
+  return pictures;
+}
+
+struct Box {
+  double x0, y0, x1, y1;
+  bool Meets(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+// The box a text, a rectangle or a line takes; a text by the report's estimate of its font (its
+// words are numbers and plain ASCII, one character a byte).
+Box BoxOf(const Drawn& d) {
+  if (d.name == "text") {
+    double width = static_cast<double>(d.words.size()) * kReportCharWidth, x = d.Num("x");
+    auto anchor = d.attr.find("text-anchor");
+    std::string a = anchor == d.attr.end() ? "start" : anchor->second;
+    double x0 = a == "middle" ? x - width / 2 : (a == "end" ? x - width : x);
+    double y = d.Num("y") + d.dy;
+    return {x0, y - kReportTextAscent, x0 + width, y + kReportTextDescent};
+  }
+  if (d.name == "line") {
+    double x1 = d.Num("x1"), x2 = d.Num("x2"), y1 = d.Num("y1"), y2 = d.Num("y2");
+    return {std::min(x1, x2), std::min(y1, y2) + d.dy, std::max(x1, x2), std::max(y1, y2) + d.dy};
+  }
+  double y = d.Num("y") + d.dy;
+  return {d.Num("x"), y, d.Num("x") + d.Num("width"), y + d.Num("height")};
+}
+
+std::string Describe(const Drawn& d) {
+  std::string text = d.name + " class=\"" + d.Class() + "\"";
+  if (d.name == "text") text += " '" + d.words + "'";
+  Box b = BoxOf(d);
+  return text + " at " + std::to_string(b.x0) + "," + std::to_string(b.y0) + " to " + std::to_string(b.x1) + "," +
+         std::to_string(b.y1);
+}
+
+// What a person sees of the report's pictures: the timeline and the speed on one time axis, no
+// text on the data or on other text, every colour of the timeline in its legend, the two panels
+// of a close-up side by side at one height, and the speed axis fitted to the values drawn.
+void ExpectDrawnClearly(const std::string& html) {
+  std::vector<Picture> pictures = PicturesOf(html);
+  ASSERT_FALSE(pictures.empty());
+  const Picture* timeline = nullptr;
+  for (const Picture& p : pictures) {
+    std::string cls = p.attr.at("class");
+    SCOPED_TRACE(cls);
+    if (cls == "timeline") timeline = &p;
+    // Texts keep off the data and off each other; the frames and the panel of a place not shown
+    // are the ground they stand on.
+    for (size_t i = 0; i < p.items.size(); ++i) {
+      const Drawn& text = p.items[i];
+      if (text.name != "text") continue;
+      for (size_t k = 0; k < p.items.size(); ++k) {
+        const Drawn& other = p.items[k];
+        if (k == i || other.name == "path" || other.Class() == "frame" || other.Class() == "vacant") continue;
+        if (other.name == "text" && k < i) continue;
+        EXPECT_FALSE(BoxOf(text).Meets(BoxOf(other))) << Describe(text) << " meets " << Describe(other);
+      }
+    }
+    if (cls == "speedplot") {
+      // The same time axis as the timeline's: the same width, origin and scale.
+      ASSERT_NE(timeline, nullptr) << "the timeline comes first";
+      EXPECT_EQ(p.attr.at("width"), timeline->attr.at("width"));
+      ASSERT_EQ(p.viewBox.size(), 4u);
+      ASSERT_EQ(timeline->viewBox.size(), 4u);
+      EXPECT_EQ(p.viewBox[0], timeline->viewBox[0]) << "x origin";
+      EXPECT_EQ(p.viewBox[2], timeline->viewBox[2]) << "scale";
+      const Drawn* frame = p.First("rect", "frame");
+      const Drawn* timeFrame = timeline->First("rect", "frame");
+      ASSERT_NE(frame, nullptr);
+      ASSERT_NE(timeFrame, nullptr);
+      EXPECT_EQ(frame->Num("x"), timeFrame->Num("x"));
+      EXPECT_EQ(frame->Num("width"), timeFrame->Num("width"));
+      // Every value drawn lies inside the axis, off its edges.
+      const double height = frame->Num("height"), margin = 3;
+      for (const Drawn& d : p.items) {
+        if (d.Class() == "speedband" || d.Class() == "nominal") {
+          EXPECT_GE(BoxOf(d).y0, margin) << Describe(d);
+          EXPECT_LE(BoxOf(d).y1, height - margin) << Describe(d);
+        }
+        if (d.Class() == "speed") {
+          std::string path = d.attr.at("d");
+          std::regex point(R"re([ML](-?[0-9.]+) (-?[0-9.]+))re");
+          for (auto it = std::sregex_iterator(path.begin(), path.end(), point); it != std::sregex_iterator(); ++it) {
+            double y = std::stod((*it)[2]);
+            EXPECT_GE(y, margin);
+            EXPECT_LE(y, height - margin);
+          }
+        }
+      }
+      timeline = nullptr;
+    }
+    if (cls == "timeline") {
+      // Every class a span is drawn in has its swatch in the legend.
+      std::set<std::string> shown;
+      for (const Drawn& d : p.items) {
+        if (d.legend && d.name != "text") shown.insert(d.name + "." + d.Class());
+      }
+      for (const Drawn& d : p.items) {
+        bool span = d.attr.count("data-block") > 0 || d.Class() == "fail";
+        if (d.legend || !span) continue;
+        EXPECT_EQ(shown.count(d.name + "." + d.Class()), 1u) << Describe(d) << " is not in the legend";
+      }
+    }
+  }
+  // Both panels of a close-up's row: pictures of one size, each first in its column.
+  const std::string figure = "<figure id=\"r", column = "<div>";
+  for (size_t at = html.find(figure); at != std::string::npos; at = html.find(figure, at + 1)) {
+    size_t end = html.find("</figure>", at);
+    size_t pair = html.find("<div class=\"pair\">", at);
+    ASSERT_LT(pair, end);
+    std::vector<std::string> panels;
+    for (size_t c = html.find(column, pair); c < end; c = html.find(column, c + 1)) {
+      size_t tagEnd = html.find('>', c + column.size());
+      panels.push_back(html.substr(c + column.size(), tagEnd + 1 - c - column.size()));
+    }
+    ASSERT_EQ(panels.size(), 2u) << html.substr(at, 200);
+    for (const std::string& panel : panels) EXPECT_EQ(panel.rfind("<svg class=\"closeup\"", 0), 0u) << panel;
+    std::map<std::string, std::string> left = Attributes(panels[0]), right = Attributes(panels[1]);
+    for (const char* key : {"width", "height", "viewBox"}) EXPECT_EQ(left[key], right[key]) << key;
+  }
+}
+
 // One damaged recording: how it is made, and what its report must hold.
 struct DamageCase {
   std::string name;
@@ -230,6 +444,7 @@ TEST(MztapeReport, DamageShowsWhereItWasDone) {
     for (const std::string& f : c.findings) EXPECT_TRUE(HasFinding(r, f)) << f << " in\n" << Findings(r);
     EXPECT_GE(r.closeUps, 1);
     EXPECT_NE(r.html.find("href=\"#r1-c"), std::string::npos) << "the table links to a close-up";
+    ExpectDrawnClearly(r.html);
   }
 }
 
@@ -288,6 +503,40 @@ TEST(MztapeReport, LevelSpeedAndPolarityFindings) {
     EXPECT_LE(r.speedMin, r.speedMax);
     EXPECT_EQ(r.failures.size(), 0u);
     EXPECT_EQ(r.closeUps, 0);
+    ExpectDrawnClearly(r.html);
+  }
+}
+
+// The speed axis takes in every value drawn: a tape running 9 % fast with flutter, whose band
+// reaches past 110 %, and a noisy recording at 8000 Hz of 8 bits where the decoder at times
+// follows the pulses up to the fastest speed it takes, far above the rest.
+TEST(MztapeReport, TheSpeedAxisFitsWhatItShows) {
+  const TapeTestFile file = MakeTapeTestFile("FLUTTER", 1, 2500, 6);
+  struct Case {
+    std::string name;
+    uint32_t rate;
+    double flutter;
+    double snr;
+    int bits;
+    double speedLow, speedHigh;  // the means drawn, in per cent
+  };
+  const std::vector<Case> cases = {
+      {"flutter", kRate, 0.015, 20, 16, 106.0, 112.0},
+      {"noisy at 8000 Hz", 8000, 0, 15, 8, 106.0, 145.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Samples s = Warp(EncodeFiles({file}, c.rate, kFastForm), c.rate, c.rate, 1.09, 0, 1, c.flutter, 12);
+    AddNoise(&s, c.snr, 3);
+    Quantise(&s, c.bits);
+    TempDir dir;
+    dir.Write("tape.wav", WavOfFrames(s, c.rate, 1));
+    RunResult run = RunProgram(MztapeExe(), {"scan", "tape.wav"}, dir.path());
+    EXPECT_EQ(run.err, "");
+    Report r = ReadReport(dir.Read("tape.html"));
+    EXPECT_GE(r.speedMin, c.speedLow);
+    EXPECT_LE(r.speedMax, c.speedHigh);
+    ExpectDrawnClearly(r.html);
   }
 }
 
@@ -345,6 +594,7 @@ TEST(MztapeReport, OddRecordingsGiveAValidReport) {
     Report r = ReadReport(html.substr(from, to - from));
     EXPECT_TRUE(HasFinding(r, cases[i].finding)) << Findings(r);
   }
+  ExpectDrawnClearly(html);
   EXPECT_FALSE(dir.Exists("odd0.html")) << "one report for the run";
 }
 
@@ -372,6 +622,7 @@ TEST(MztapeReport, SizeIsBoundedWhateverTheDamage) {
   EXPECT_EQ(r.closeUps, 24);
   EXPECT_TRUE(HasFinding(r, "100 dropouts")) << Findings(r);
   EXPECT_NE(html.find("76 more places not shown close up"), std::string::npos);
+  ExpectDrawnClearly(html);
   ExpectWellFormed(dir, "many.html");
 }
 
@@ -496,6 +747,32 @@ print(width, height, len(colours), inked)
 assert len(colours) >= 8 and inked > 2000, (len(colours), inked)
 )PY";
 
+// Measures a copy of the report as Chromium lays it out (the script is the test's, added to the
+// copy): where the time axes of the timeline and the speed begin and end, the tops of the two
+// panels of each close-up's row, and every text of a picture that meets a mark or another text.
+const char kLayoutScript[] = R"JS(<script>
+function box(e) { var b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; }
+function meets(a, b) { return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3]; }
+var out = [];
+var t = box(document.querySelector('svg.timeline rect.frame'));
+var s = box(document.querySelector('svg.speedplot rect.frame'));
+out.push('axes ' + t[0] + ' ' + s[0] + ' ' + t[2] + ' ' + s[2]);
+document.querySelectorAll('figure.closeup').forEach(function (f) {
+  var p = f.querySelectorAll('svg.closeup');
+  out.push('panels ' + p.length + ' ' + box(p[0])[1] + ' ' + box(p[p.length - 1])[1]);
+});
+document.querySelectorAll('svg').forEach(function (svg) {
+  var texts = Array.prototype.slice.call(svg.querySelectorAll('text'));
+  var marks = Array.prototype.slice.call(svg.querySelectorAll('rect:not(.frame):not(.vacant), line'));
+  texts.forEach(function (text, i) {
+    marks.concat(texts.slice(i + 1)).forEach(function (m) {
+      if (meets(box(text), box(m))) out.push('meets ' + text.textContent + ' / ' + (m.textContent || m.getAttribute('class')));
+    });
+  });
+});
+document.body.setAttribute('data-layout', out.join(';'));
+</script>)JS";
+
 TEST(MztapeReport, ChromiumDrawsIt) {
   std::string chromium = OnPath("chromium");
   if (chromium.empty()) chromium = OnPath("chromium-browser");
@@ -511,16 +788,50 @@ TEST(MztapeReport, ChromiumDrawsIt) {
   dir.Write("tape.wav", WavOfFrames(s, kRate, 1));
   RunResult run = RunProgram(MztapeExe(), {"scan", "tape.wav"}, dir.path());
   ASSERT_EQ(run.status, 0) << run.out;
+  const std::vector<std::string> headless = {"--headless", "--no-sandbox", "--disable-gpu",
+                                             "--disable-background-networking", "--disable-component-update",
+                                             "--disable-sync", "--no-first-run",
+                                             "--user-data-dir=" + dir.Path("profile"), "--window-size=1200,1600"};
   dir.MakeDir("profile");
-  RunResult shot = RunProgram(chromium,
-                              {"--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
-                               "--disable-component-update", "--disable-sync", "--no-first-run",
-                               "--user-data-dir=" + dir.Path("profile"), "--window-size=1200,1600",
-                               "--screenshot=" + dir.Path("shot.png"), "file://" + dir.Path("tape.html")},
-                              dir.path());
+  std::vector<std::string> args = headless;
+  args.insert(args.end(), {"--screenshot=" + dir.Path("shot.png"), "file://" + dir.Path("tape.html")});
+  RunResult shot = RunProgram(chromium, args, dir.path());
   ASSERT_TRUE(dir.Exists("shot.png")) << shot.err;
   RunResult pixels = RunProgram(python, {"-c", kPixelScript, dir.Path("shot.png")}, dir.path());
   EXPECT_EQ(pixels.status, 0) << pixels.out << pixels.err;
+
+  std::string html = dir.Read("tape.html");
+  html.insert(html.rfind("</body>"), kLayoutScript);
+  dir.Write("measured.html", html);
+  args = headless;
+  args.insert(args.end(), {"--dump-dom", "file://" + dir.Path("measured.html")});
+  RunResult dom = RunProgram(chromium, args, dir.path());
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(dom.out, m, std::regex(R"re(data-layout="([^"]*)")re"))) << dom.err;
+  std::string layout = m[1].str() + ";";
+  std::vector<std::string> panels;
+  for (size_t at = 0, end; (end = layout.find(';', at)) != std::string::npos; at = end + 1) {
+    std::string line = layout.substr(at, end - at);
+    std::stringstream words(line);
+    std::string what;
+    words >> what;
+    if (what == "axes") {
+      double timeLeft = 0, speedLeft = 0, timeRight = 0, speedRight = 0;
+      words >> timeLeft >> speedLeft >> timeRight >> speedRight;
+      EXPECT_NEAR(timeLeft, speedLeft, 0.01) << "the time axes begin at one x";
+      EXPECT_NEAR(timeRight, speedRight, 0.01) << "the time axes end at one x";
+    } else if (what == "panels") {
+      int count = 0;
+      double left = 0, right = 0;
+      words >> count >> left >> right;
+      EXPECT_EQ(count, 2);
+      EXPECT_NEAR(left, right, 0.01) << "the panels of a close-up's row at one height";
+      panels.push_back(line);
+    } else {
+      ADD_FAILURE() << line;
+    }
+  }
+  EXPECT_EQ(panels.size(), 2u) << "a close-up of each copy's place";
 }
 
 }  // namespace

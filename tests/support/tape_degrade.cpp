@@ -11,9 +11,17 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-void AppendSamples(void* context, const float* samples, size_t count) {
-  Samples* out = static_cast<Samples*>(context);
-  out->insert(out->end(), samples, samples + count);
+// A normal deviate (mean 0, deviation 1) as the sum of twelve uniform ones less 6, each uniform one
+// a byte of the engine's numbers (fine enough for noise, and three numbers a deviate). The engine's
+// numbers are fixed by the standard and the sum is exact in a double, so every host and standard
+// library gives the same noise; std::normal_distribution leaves its method to the library.
+double StandardNormal(std::mt19937& random) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 3; ++i) {
+    uint32_t bytes = static_cast<uint32_t>(random());
+    sum += (bytes & 0xFF) + ((bytes >> 8) & 0xFF) + ((bytes >> 16) & 0xFF) + (bytes >> 24);
+  }
+  return (sum + 6.0) / 256.0 - 6.0;
 }
 
 // Time of a block copy: every byte a start bit and eight bits, the check, the long pulse after.
@@ -77,76 +85,12 @@ void Biquad(Samples* s, uint32_t rate, double hz) {
   }
 }
 
-// Normally distributed numbers with a deviation, drawn from a seeded mt19937, the same on every
-// host. The standard leaves std::normal_distribution's method to each library (emscripten's
-// gives other numbers), and the C libraries' log differ in their last bits, so both are written
-// out here: the polar method, with uniform numbers made from one 32-bit draw for a float and two
-// for a double, as GCC's library does (the recordings stay those the tests were written
-// against), and a logarithm of plain arithmetic.
-template <typename Real>
-struct NormalNoise {
-  std::mt19937 random;
-  Real deviation;
-  bool held = false;
-  Real heldValue = 0;
-};
-
-template <typename Real>
-Real UniformBelowOne(std::mt19937* random) {
-  constexpr int kDraws = sizeof(Real) > 4 ? 2 : 1;
-  Real sum = 0;
-  Real scale = 1;
-  for (int k = 0; k < kDraws; ++k) {
-    sum += static_cast<Real>((*random)()) * scale;
-    scale *= static_cast<Real>(4294967296.0);
-  }
-  Real value = sum / scale;
-  return value < 1 ? value : std::nextafter(Real(1), Real(0));
-}
-
-// The natural logarithm of a positive number: v = m 2^e with m in [sqrt(1/2), sqrt(2)), and
-// log m = 2 atanh(s), s = (m - 1) / (m + 1), |s| < 0.172, summed as a series far enough for a
-// double.
-double Logarithm(double v) {
-  int exponent = 0;
-  double m = std::frexp(v, &exponent);
-  if (m < 0.70710678118654752440) {
-    m *= 2;
-    --exponent;
-  }
-  const double s = (m - 1) / (m + 1);
-  const double s2 = s * s;
-  double sum = 0;
-  double power = s;
-  for (int k = 0; k < 14; ++k) {
-    sum += power / (2 * k + 1);
-    power *= s2;
-  }
-  return 2 * sum + exponent * 0.69314718055994530942;
-}
-
-template <typename Real>
-Real NextNormal(NormalNoise<Real>* noise) {
-  Real value;
-  if (noise->held) {
-    noise->held = false;
-    value = noise->heldValue;
-  } else {
-    Real x, y, r2;
-    do {
-      x = static_cast<Real>(Real(2) * UniformBelowOne<Real>(&noise->random) - 1.0);
-      y = static_cast<Real>(Real(2) * UniformBelowOne<Real>(&noise->random) - 1.0);
-      r2 = x * x + y * y;
-    } while (r2 > 1 || r2 == 0);
-    const Real factor = std::sqrt(-2 * static_cast<Real>(Logarithm(r2)) / r2);
-    noise->heldValue = x * factor;
-    noise->held = true;
-    value = y * factor;
-  }
-  return value * noise->deviation + Real(0);
-}
-
 }  // namespace
+
+void AppendSamples(void* context, const float* samples, size_t count) {
+  Samples* out = static_cast<Samples*>(context);
+  out->insert(out->end(), samples, samples + count);
+}
 
 TapeTestFile MakeTapeTestFile(const std::string& name, int attribute, size_t bodySize,
                               uint32_t seed) {
@@ -254,8 +198,9 @@ void AddNoise(Samples* s, double snrDb, uint32_t seed) {
     }
   }
   double rms = loud == 0 ? 0.1 : std::sqrt(power / loud);
-  NormalNoise<double> noise{std::mt19937(seed), rms / std::pow(10.0, snrDb / 20)};
-  for (float& x : *s) x += static_cast<float>(NextNormal(&noise));
+  std::mt19937 random(seed);
+  double deviation = rms / std::pow(10.0, snrDb / 20);
+  for (float& x : *s) x += static_cast<float>(deviation * StandardNormal(random));
 }
 
 void AddHum(Samples* s, uint32_t rate, double hz, float level) {
@@ -294,9 +239,9 @@ void Quantise(Samples* s, int bits) {
 }
 
 Samples NoiseOnly(size_t count, float level, uint32_t seed) {
-  NormalNoise<float> noise{std::mt19937(seed), level};
+  std::mt19937 random(seed);
   Samples out(count);
-  for (float& x : out) x = NextNormal(&noise);
+  for (float& x : out) x = static_cast<float>(level * StandardNormal(random));
   return out;
 }
 

@@ -22,6 +22,9 @@ struct TapeTestFile {
 TapeTestFile MakeTapeTestFile(const std::string& name, int attribute, size_t bodySize,
                               uint32_t seed);
 
+// An encoder's sink that appends the samples to the Samples given as its context.
+void AppendSamples(void* context, const float* samples, size_t count);
+
 // The files one after another, with `silenceMs` of silence before, between and after them.
 Samples EncodeFiles(const std::vector<TapeTestFile>& files, uint32_t rate, const TapeForm& form,
                     bool invert = false, uint32_t silenceMs = 500);
@@ -41,7 +44,7 @@ void AddOffset(Samples* s, uint32_t rate, float level, float swing, double hz);
 void HighPass(Samples* s, uint32_t rate, double hz);
 void LowPass(Samples* s, uint32_t rate, double hz);
 // White noise at the given signal-to-noise ratio against the signal's power where it is not
-// silent.
+// silent; normally distributed, from our own generator, the same on every host.
 void AddNoise(Samples* s, double snrDb, uint32_t seed);
 // Mains hum of 50 Hz with its harmonics, `level` against full scale.
 void AddHum(Samples* s, uint32_t rate, double hz, float level);

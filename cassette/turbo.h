@@ -1,0 +1,74 @@
+// The turbo form: a machine-code program recorded as a small loader of ours (the Z80 code in
+// cassette/loader/turbo_loader.asm, whose comment describes the form's pulses and blocks) in the
+// machine's standard pulses, which the monitor's `L` loads and starts, followed by the program
+// itself at 2 or 3 times the speed, read by the loader.
+#pragma once
+
+#include <cstdint>
+
+#include "cassette/encoder.h"
+#include "cassette/recording.h"
+
+constexpr int kTurboMinFactor = 2;
+constexpr int kTurboMaxFactor = 3;
+
+// The turbo part's pulses at `factor`, every one of two equal halves: a short one (a 0, and the
+// pilot), a long one (a 1) twice as long, the sync four times. A byte is eight pulses, 24 short
+// halves on average: the `factor`-th part of a byte of the machine's own pulses with four 1 bits
+// (a long start pulse, four long and four short pulses, 6806 us). A short half is 141.8 us at 2,
+// 94.5 us at 3: even at 22050 Hz two samples or more.
+struct TurboPulses {
+  TapePulseShape shortPulse;
+  TapePulseShape longPulse;
+  TapePulseShape sync;
+};
+constexpr TurboPulses TurboPulsesAt(int factor) {
+  const uint32_t half = static_cast<uint32_t>(
+      (5 * PulseNs(kMachineLongPulse) + 4 * PulseNs(kMachineShortPulse) + 12u * factor) /
+      (24u * factor));
+  return {{half, half}, {2 * half, 2 * half}, {4 * half, 4 * half}};
+}
+constexpr uint32_t kTurboLeadPulsesPerFactor = 1800;  // lead pilot: 1800 * factor short, 1.0 s
+constexpr uint32_t kTurboBlockPilotPulses = 384;      // after every block
+
+// The loader's own file, in the machine's pulses, each block once, with gaps of 4.0 s and 2.5 s
+// before its header and body: longer than the 1.8 s the monitor waits after starting the motor.
+constexpr TapeForm kTurboLoaderForm = TapeFormWithGaps(kFastForm, "turbo loader", 8000, 5000, 1);
+
+// Where a program and the loader may lie: above the monitor's work area and its stack (0000H to
+// 11FFH, the header at 10F0H), below the video RAM (D000H).
+constexpr uint32_t kTurboRamStart = 0x1200;
+constexpr uint32_t kTurboRamEnd = 0xD000;
+// Where the loader goes after an error: the monitor's start.
+constexpr uint16_t kTurboMonitorAddress = 0x0000;
+
+constexpr int kTurboLoaderMaxSize = 512;
+
+// The loader as the monitor loads it: its MZF header and its bytes.
+struct TurboLoader {
+  uint8_t header[kTapeHeaderSize];
+  uint8_t body[kTurboLoaderMaxSize];
+  uint16_t size;
+  uint16_t origin;  // its load and exec address
+};
+
+// The loader for the program of this MZF header, placed where the program leaves room: just
+// below the video RAM, else at 1200H. Null when made; else why the program cannot be recorded so
+// (not machine code, outside the RAM the loader may fill, no room left for the loader).
+// `monitor` is where an error goes back to (kTurboMonitorAddress on a real machine).
+const char* MakeTurboLoader(const uint8_t* programHeader, uint16_t monitor, TurboLoader* loader);
+
+// The loader's bytes assembled at `origin`, a multiple of 256, without its parameters: from its
+// assembly at 0000H and 0100H, the bytes that differ being the high bytes of its own addresses.
+void PlaceTurboLoaderCode(uint16_t origin, uint8_t* code);
+uint16_t TurboLoaderCodeSize();
+
+// The turbo part alone, as the loader reads it: lead pilot, the header block, the body blocks.
+void EncodeTurboPart(TapeEncoder* encoder, const uint8_t* header, const uint8_t* body,
+                     uint16_t size, int factor);
+
+// The whole file: the loader in kTurboLoaderForm, then the turbo part. Null when written; else
+// why not (see MakeTurboLoader, or a factor outside kTurboMinFactor to kTurboMaxFactor), and
+// nothing is written.
+const char* EncodeTurboFile(TapeEncoder* encoder, const uint8_t* header, const uint8_t* body,
+                            uint16_t size, int factor);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What the web build needs on a Debian machine: Debian's emscripten, node to run its tools and
-# the tests, and libsndfile with FLAC, Ogg/Vorbis and Opus built for the web from Debian's own
+# the tests, pasmo for mztape's Z80 loader (assembled on the build host), and libsndfile with FLAC, Ogg/Vorbis and Opus built for the web from Debian's own
 # source packages (scripts/codec_libs.sh), once, into a cache outside the source tree:
 #   ${MZ_CACHE:-$HOME/.cache/mztools}/wasm-<key>/   (include/, lib/, lib/pkgconfig/)
 # The last line printed is that folder.
@@ -18,7 +18,7 @@ browser_folder=
 
 need_packages=()
 wanted="emcc:emscripten node:nodejs npm:npm cmake:cmake ninja:ninja-build pkg-config:pkg-config
-        dpkg-source:dpkg-dev"
+        dpkg-source:dpkg-dev pasmo:pasmo"
 [ -n "$browser_folder" ] && wanted="$wanted chromium:chromium sndfile-convert:sndfile-programs"
 for tool in $wanted; do
   command -v "${tool%%:*}" > /dev/null 2>&1 || need_packages+=("${tool##*:}")

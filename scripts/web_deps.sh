@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the web build needs on a Debian machine: Debian's emscripten, node to run its tools and
-# the tests, pasmo for mztape's Z80 loader (assembled on the build host), and libsndfile with FLAC, Ogg/Vorbis and Opus built for the web from Debian's own
-# source packages (scripts/codec_libs.sh), once, into a cache outside the source tree:
+# the tests, pasmo for mztape's Z80 loader (assembled on the build host), and libsndfile with
+# FLAC, Ogg/Vorbis and Opus built for the web from Debian's own source packages
+# (scripts/codec_libs.sh), once, into a cache outside the source tree:
 #   ${MZ_CACHE:-$HOME/.cache/mztools}/wasm-<key>/   (include/, lib/, lib/pkgconfig/)
 # The last line printed is that folder.
 #   web_deps.sh [--browser FOLDER]

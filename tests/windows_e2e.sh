@@ -2,7 +2,7 @@
 # The Windows programs under wine. First every program of the zip, copied alone into an empty
 # folder, must start and answer (it needs no DLL but the system's own); then the cross-built
 # unit tests (mz_unit_tests.exe, when built); then the end-to-end tests: the test program of the
-# Linux build, pointed at the .exe files (MZ_TEST_PROGRAM_DIR, MZ_TEST_RUNNER).
+# Linux build, pointed at the .exe files (MZ_TEST_PROGRAM_DIR, MZ_TEST_PROGRAM_KIND, MZ_TEST_RUNNER).
 #   windows_e2e.sh <Linux test program> <folder of the Windows programs and the zip> [gtest arguments...]
 # One wineserver, started first with its output sent to /dev/null, serves every program: a
 # server that a test's program started would hold that test's output pipes open.
@@ -57,5 +57,5 @@ if [ -f "$programs/mz_unit_tests.exe" ]; then
 fi
 
 start=$(date +%s)
-MZ_TEST_PROGRAM_DIR="$programs" MZ_TEST_RUNNER=wine "$tests" "$@"
+MZ_TEST_PROGRAM_DIR="$programs" MZ_TEST_PROGRAM_KIND=windows MZ_TEST_RUNNER=wine "$tests" "$@"
 echo "the end-to-end tests against the Windows programs took $(( $(date +%s) - start )) s"

@@ -29,7 +29,7 @@ struct MachineSetup {
 MachineRead ReadLikeMonitor(const Samples& samples, uint32_t rate, const MachineSetup& setup = {},
                             Mz700* machine = nullptr);
 
-// Issue 24's rule: when the machine loaded a file, the decoder finds it in the same recording
+// The rule the decoder keeps: when the machine loaded a file, the decoder finds it in the same recording
 // played at the same speed, sound, with the same header and body. An empty string when it holds
 // (or the machine loaded nothing); else what differs.
 std::string DecoderAgreesWithMachine(const Samples& samples, uint32_t rate, double speed,

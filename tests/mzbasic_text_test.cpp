@@ -299,6 +299,7 @@ TEST(MzbasicTypedLines, TokenizeToWhatEachDialectStores) {
       {g, "X=0.01*3.721", Bytes({0x58, 0xF4, 0x15, 0x7A, 0x23, 0xD7, 0x0A, 0x3E, 0xFC, 0x15, 0x82, 0x6E, 0x24, 0xDD, 0x30})},
       {g, "X=1.00021-0.265", Bytes({0x58, 0xF4, 0x15, 0x81, 0x00, 0x06, 0xE1, 0x9B, 0xF8, 0x15, 0x7F, 0x07, 0xAE, 0x14, 0x7B})},
       {g, "A$=CHR$(65)", Bytes({0x41, 0x24, 0xF4, 0xFF, 0xA0, 0x28, 0x15, 0x87, 0x02, 0, 0, 0, 0x29})},
+      {g, "GOTO 65535", Bytes({0x80, 0x20, 0x0B, 0xFF, 0xFF})},  // the largest line number
       {g, "ON X GOSUB 100,200", Bytes({0x9D, 0x20, 0x58, 0x20, 0x81, 0x20, 0x0B, 0x64, 0x00, 0x2C, 0x0B, 0xC8, 0x00})},
       {g, "IF H0>1 THEN 500", Bytes({0x93, 0x20, 0x48, 0x30, 0xF5, 0x15, 0x81, 0, 0, 0, 0, 0x20, 0xE2, 0x20, 0x0B, 0xF4, 0x01})},
       {g, "POKE $D000,0", Bytes({0xA0, 0x20, 0x11, 0x00, 0xD0, 0x2C, 0x15, 0, 0, 0, 0, 0})},
@@ -385,6 +386,8 @@ TEST(MzbasicErrors, EachNamesItsLineAndWritesNothing) {
       {"#load 6BCF\n#colour 5\n", "2: unknown directive #colour"},
       {"10 A=1E39\n", "1: column 6: constant out of the five-byte range"},
       {"10 A=0.1E-38\n", "1: column 6: constant out of the five-byte range"},
+      {"10 A=2E-39\n", "1: column 6: constant out of the five-byte range"},  // below 2^-128
+      {"10 PRINT \"{41 }\"\n", "1: column 11: unknown escape"},  // a blank at its end
       {"10 A=$10000\n", "1: column 6: hexadecimal constant above $FFFF"},
       {"#load 0\n10" + remark + "20" + remark, "3: the program does not fit: longer than 65535 bytes"},
       {"10 PRINT \"\x01\"\n", "1: column 11: character outside printable ASCII"},
@@ -450,6 +453,8 @@ TEST(MzbasicConstants, TheMachinesConversionOfTypedNumbers) {
       {"0", Bytes({0, 0, 0, 0, 0})},                      {"65535", Bytes({0x90, 0x7F, 0xFF, 0x00, 0x00})},
       {".5", Bytes({0x80, 0, 0, 0, 0})},                  {"1E10", Bytes({0xA2, 0x15, 0x02, 0xF9, 0x00})},
       {"1E-38", Bytes({0x02, 0x59, 0xC7, 0xDC, 0xEE})},
+      // ten digits, the most written without an exponent
+      {"1234567890", Bytes({0x9F, 0x13, 0x2C, 0x05, 0xA4})},
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.text);

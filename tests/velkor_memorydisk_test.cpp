@@ -96,11 +96,8 @@ TEST(VelkorRamDisk, TheNextEntryIsTwoBytesBehindTheLengthWordsCount) {
   std::string image = RamHeader() + RamEntry(first) + Repeat(0x41, 9) + RamEntry({2, "SECOND", "xy"}) + Le16(0);
   dir.Write("ram.bin", image);
   RunResult run = Velkor(dir, {"ram.bin"});
-  EXPECT_EQ(run.out, kVelkorBanner +
-                         "File: ram.bin\n"
-                         "Directory of RAM:  13kB free.\n"
-                         " OBJ  \"FIRST\"           :`   300 Bytes\n"
-                         " BTX  \"SECOND\"          :`     2 Bytes\n" +
+  EXPECT_EQ(run.out, VelkorFileBanner("ram.bin") + "Directory of RAM:  13kB free.\n" +
+                         VelkorEntryLine("OBJ", "FIRST", 300) + VelkorEntryLine("BTX", "SECOND", 2) +
                          Trailer(0x4000, 0x0C00) + "\n");
   EXPECT_EQ(dir.Read("first.mzf"), Written(1, "FIRST", Counting(300), 0x1200, 0x1200));
   EXPECT_EQ(dir.Read("second.mzf"), Written(2, "SECOND", "xy", 0x1200, 0x1200));

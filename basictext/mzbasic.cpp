@@ -9,10 +9,12 @@
 
 #include "basic/program.h"
 #include "cli/helpversion.h"
+#include "cli/options.h"
 #include "formats/bytes.h"
 #include "formats/mzf.h"
 #include "formats/names.h"
 #include "hostio/infile.h"
+#include "hostio/names.h"
 #include "hostio/outfile.h"
 #include "basictext/exactlist.h"
 #include "basictext/textform.h"
@@ -29,9 +31,6 @@ constexpr const char kUsage[] =
     "       mzbasic --help | --version\n";
 
 constexpr const char kHelp[] =
-    "usage: mzbasic list [-d tape|disk|mz700] [-o OUT] FILE...\n"
-    "       mzbasic tokenize [-d tape|disk|mz700] [-n NAME] [-o OUT.mzf] [--load ADDR]\n"
-    "                        [--exec ADDR] [--type 2|5] FILE...\n"
     "Turns Sharp MZ BASIC programs (MZF files of type 2 or 5, or bare program bytes in a .btx\n"
     "file) into exact text and text back into programs, in the tape, disk and MZ-700 dialects.\n"
     "\n"
@@ -48,10 +47,10 @@ constexpr const char kHelp[] =
 // The largest input read: far more than any listing of a 64 KiB program.
 constexpr long kMaxInputSize = 64L << 20;
 
+constexpr ProgramInfo kProgram = {"mzbasic", nullptr, nullptr, kUsage, kHelp};
+
 int UsageError(const char* message, const char* detail) {
-  (void)std::fprintf(stderr, "mzbasic: %s%s\n", message, detail);
-  (void)std::fputs(kUsage, stderr);
-  return kExitFailed;
+  return UsageError(kProgram, message, detail);
 }
 
 // What the command line gives, for either command.
@@ -86,14 +85,10 @@ bool ReadWholeFile(const char* name, std::vector<uint8_t>* bytes) {
   return true;
 }
 
-// The file's name without folders and without its extension.
+// The file's name without folders and without its extension, as the host splits paths.
 std::string Stem(const char* path) {
-  const char* base = path;
-  for (const char* c = path; *c != '\0'; ++c) {
-    if (*c == '/' || *c == '\\') base = c + 1;
-  }
-  const char* dot = std::strrchr(base, '.');
-  return dot == nullptr || dot == base ? std::string(base) : std::string(base, dot);
+  PathStem stem = PathStemOf(path);
+  return std::string(stem.begin, stem.length);
 }
 
 bool EndsWith(const char* text, const char* ending) {
@@ -288,12 +283,7 @@ bool ParseAddress(const char* text, uint16_t* value) {
 
 int RunCommand(Run* run, int argc, char** argv) {
   int i = 0;
-  for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
-    const char* option = argv[i];
-    if (std::strcmp(option, "--") == 0) {
-      ++i;
-      break;
-    }
+  for (const char* option = nullptr; NextOption(argc, argv, &i, &option); ++i) {
     bool tokenizeOnly = std::strcmp(option, "-n") == 0 || std::strcmp(option, "--load") == 0 ||
                         std::strcmp(option, "--exec") == 0 || std::strcmp(option, "--type") == 0;
     bool known = tokenizeOnly || std::strcmp(option, "-o") == 0 || std::strcmp(option, "-d") == 0;
@@ -342,7 +332,8 @@ int RunCommand(Run* run, int argc, char** argv) {
 }  // namespace
 
 int MzbasicMain(int argc, char** argv) {
-  if (AnswerHelpOrVersion(argc, argv, {"mzbasic", nullptr, nullptr, kHelp})) return kExitDone;
+  if (AnswerHelpOrVersion(argc, argv, kProgram)) return kExitDone;
+  if (AnswerUsageRequest(argc, argv, kProgram)) return kExitDone;
   if (argc < 2) return UsageError("no command given", "");
   Run run = {};
   if (std::strcmp(argv[1], "tokenize") == 0) {

@@ -11,6 +11,7 @@
 #include "cassette/decoder.h"
 #include "cassette/encoder.h"
 #include "cassette/tape_report.h"
+#include "cassette/tape_session.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::vector<float> Recording(uint32_t rate) {
   header[19] = 0x08;
   while (out.size() < 60ull * rate) {
     for (uint8_t& b : body) b = static_cast<uint8_t>(random());
-    EncodeTapeFile(&encoder, header, body.data(), static_cast<uint16_t>(body.size()), kFastForm);
+    EncodeTapeFile(&encoder, kFastForm, header, body.data(), static_cast<uint16_t>(body.size()));
     EncodeSilence(&encoder, 500000);
   }
   FinishTapeEncoder(&encoder);
@@ -44,23 +45,25 @@ struct Count {
   int files;
 };
 
-void CountFile(void* context, const TapeFileRead* file) {
-  if (file->sound) ++static_cast<Count*>(context)->files;
+void CountFile(void* context, const TapeFileRead* /*file*/, TapeFileLine* line) {
+  if (line->sound) ++static_cast<Count*>(context)->files;
 }
 
+// A decode session as mztape runs it, without a report.
 void RunDecoder(benchmark::State& state, const std::vector<float>& frames, uint32_t rate,
                 int channels) {
   size_t frameCount = frames.size() / static_cast<size_t>(channels);
   Count count{};
   for (auto _ : state) {
     count.files = 0;
-    TapeDecoder* decoder = CreateTapeDecoder(rate, channels, CountFile, &count);
+    TapeSession session;
+    StartTapeSession(&session, rate, channels, CountFile, &count, nullptr, 0, "bench");
     for (size_t at = 0; at < frameCount; at += kPiece) {
       size_t n = frameCount - at < kPiece ? frameCount - at : kPiece;
-      FeedTapeDecoder(decoder, frames.data() + at * static_cast<size_t>(channels), n);
+      FeedTapeSession(&session, frames.data() + at * static_cast<size_t>(channels), n);
     }
-    FinishTapeDecoder(decoder);
-    DestroyTapeDecoder(decoder);
+    EndTapeSession(&session);
+    CloseTapeSession(&session, "", false);
     benchmark::DoNotOptimize(count.files);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * frameCount));
@@ -86,28 +89,19 @@ void BM_DecodeNoisyMono44100(benchmark::State& state) {
 }
 
 // The same with a report gathered (what `mztape decode --report` adds), to compare with the run
-// without one.
-void CountReportedFile(void* context, const TapeFileRead* file) {
-  TapeFileLine line;
-  TakeFileLine(file, &line);
-  AddReportFile(static_cast<TapeReport*>(context), &line, file->sound);
-}
-
+// without one: a decode session as mztape runs it.
 void BM_DecodeMono44100WithReport(benchmark::State& state) {
   static const std::vector<float> frames = Recording(44100);
   static TapeReport* report = new TapeReport;
   for (auto _ : state) {
-    TapeDecoder* decoder = CreateTapeDecoder(44100, 1, CountReportedFile, report);
-    StartTapeReport(report, 1, "bench", 44100, 1, decoder);
+    TapeSession session;
+    StartTapeSession(&session, 44100, 1, nullptr, nullptr, report, 1, "bench");
     for (size_t at = 0; at < frames.size(); at += kPiece) {
       size_t n = frames.size() - at < kPiece ? frames.size() - at : kPiece;
-      ReportFrames(report, frames.data() + at, n);
-      FeedTapeDecoder(decoder, frames.data() + at, n);
-      ReportFramesFed(report);
+      FeedTapeSession(&session, frames.data() + at, n);
     }
-    FinishTapeDecoder(decoder);
-    FinishTapeReport(report, decoder, "bench\n", false);
-    DestroyTapeDecoder(decoder);
+    EndTapeSession(&session);
+    CloseTapeSession(&session, "bench\n", false);
     benchmark::DoNotOptimize(report->sound);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * frames.size()));

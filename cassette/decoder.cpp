@@ -67,6 +67,7 @@ TapeDecoder* CreateTapeDecoder(uint32_t sampleRate, int channels, TapeFileSink s
     return nullptr;
   }
   TapeDecoder* decoder = new TapeDecoder{};
+  decoder->form = &kConventionalForm;
   decoder->sampleRate = sampleRate;
   decoder->channels = channels;
   decoder->sink = sink;
@@ -109,8 +110,9 @@ void FinishTapeDecoder(TapeDecoder* decoder) {
 }
 
 void GetTapeSignal(const TapeDecoder* decoder, TapeSignal* signal) {
-  *signal = TapeSignal{false, -1, false, 1.0};
+  *signal = TapeSignal{&kConventionalForm, false, -1, false, 1.0};
   if (decoder == nullptr) return;
+  signal->form = decoder->form;
   int chosen = decoder->locked;
   for (int i = 0; chosen < 0 && i < 2 * decoder->channels; ++i) {
     if (decoder->streams[i].markSeen) chosen = i;

@@ -11,6 +11,20 @@
 
 #include "cassette/recording.h"
 
+// The decoder's limits, against the nominal lengths of the form it reads by at the speed it has
+// measured; the report draws them. A whole pulse shorter than the split between the two lengths
+// is short, one longer is long; one this near the split, either way, is in doubt.
+constexpr double TapePulseSplit(double shortLength, double longLength) {
+  return 0.5 * (shortLength + longLength);
+}
+constexpr double kTapeDoubtShare = 0.15;      // of the split
+constexpr double kTapeShortestShare = 0.35;   // of a short pulse: anything shorter is no pulse
+constexpr double kTapeLongestShare = 2.0;     // of a long pulse: anything longer is no pulse
+// A pulse's high half is about as long as its kind says: a short pulse's is below this share of
+// a long pulse's high half, a long pulse's above this share of a short pulse's.
+constexpr double kTapeShortHighMost = 0.85;
+constexpr double kTapeLongHighLeast = 1.3;
+
 // How a block (header or body) was read.
 enum TapeBlockUse {
   kBlockFirstCopy = 0,   // the first copy passed its check
@@ -20,6 +34,9 @@ enum TapeBlockUse {
   kBlockCut = 4,         // the recording ends inside the block
   kBlockMissing = 5      // not found at all (a body with no short tape mark before the next file)
 };
+
+// A block that passed its check, from either copy or both: its bytes are as recorded.
+constexpr bool BlockIsSound(int use) { return use >= kBlockFirstCopy && use <= kBlockCombined; }
 
 struct TapeBlockRead {
   int use;                // TapeBlockUse
@@ -55,6 +72,7 @@ typedef void (*TapeFileSink)(void* context, const TapeFileRead* file);
 
 // What the decoder learnt of the signal.
 struct TapeSignal {
+  const TapeForm* form;  // the form whose pulses and marks the decoder reads by
   bool found;     // any tape signal (a tape mark) at all
   int channel;    // the channel the files were read from (0 first), -1 when none
   bool inverted;  // the pulses' rising edges appear as falling ones
@@ -67,8 +85,10 @@ struct TapeDecoder;
 
 // A decoder for interleaved frames of `channels` channels (1 to kTapeMaxChannels) at `sampleRate`
 // (8000 to 192000 Hz; rates from 1000 to 1000000 are taken, others and other channel counts give
-// a null decoder). Every file is reported once, however many channels carry it. The decoder
-// holds about 1.7 MB per channel, whatever the recording's length.
+// a null decoder). It reads by the pulses and marks of the machine's own form (kConventionalForm),
+// which the fast form shares, and takes one copy of a block or two, whichever comes. Every file
+// is reported once, however many channels carry it. The decoder holds about 1.7 MB per channel,
+// whatever the recording's length.
 TapeDecoder* CreateTapeDecoder(uint32_t sampleRate, int channels, TapeFileSink sink,
                                void* context);
 

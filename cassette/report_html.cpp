@@ -160,11 +160,7 @@ int CloseUpOf(const TapeReport* r, const TapeFileLine* line, bool body) {
   for (int i = 0; i < kCloseUpSlots; ++i) {
     const ReportCloseUp* c = &r->closeUp[i];
     if (!c->active || !c->shown || c->isTwin || c->body != body || c->stream != line->stream) continue;
-    double half = kCloseUpHalfMs * r->sampleRate / 1000.0;
-    if (place->copies > 0 && c->centre >= static_cast<double>(place->markFrame) &&
-        c->centre <= static_cast<double>(BlockEndFrame(place)) + half) {
-      return i;
-    }
+    if (InBlock(r, place, c->centre)) return i;
   }
   return -1;
 }
@@ -176,7 +172,7 @@ void PutBlockCell(Html* h, const TapeReport* r, const TapeFileLine* line, bool b
   char text[40];
   FormatBlockRead(read, r->sampleRate, text, sizeof text);
   PutF(h, "<td class=\"%s\">", UseClass(read->use));
-  bool linked = read->use != kBlockFirstCopy && read->use != kBlockMissing;
+  bool linked = WantsCloseUp(read->use);
   if (linked) {
     int close = CloseUpOf(r, line, body);
     if (close >= 0) {
@@ -200,8 +196,7 @@ void PutFileTable(Html* h, const TapeReport* r) {
          "</tr></thead><tbody>\n");
   for (int i = 0; i < FilesShown(r); ++i) {
     const TapeFileLine* line = &r->files[i];
-    bool sound = line->headerRead.use <= kBlockCombined && line->bodyRead.use <= kBlockCombined;
-    PutF(h, "<tr class=\"%s\"><td>", sound ? "sound" : "damaged");
+    PutF(h, "<tr class=\"%s\"><td>", line->sound ? "sound" : "damaged");
     PutTime(h, r, static_cast<double>(line->startFrame));
     PutF(h, "</td><td>%.3s</td><td>", AttributeName(line->attribute));
     PutText(h, line->quoted);
@@ -373,7 +368,7 @@ void PutBlockSpans(Html* h, const TapeReport* r, const TapeFileLine* line, bool 
 void PutBlockFailures(Html* h, const TapeReport* r, const TapeFileLine* line, bool body) {
   const TapeBlockPlace* place = body ? &line->bodyPlace : &line->headerPlace;
   const TapeBlockRead* read = body ? &line->bodyRead : &line->headerRead;
-  if (read->use == kBlockFirstCopy || read->use == kBlockMissing) return;
+  if (!WantsCloseUp(read->use)) return;
   char what[200];
   for (int c = 0; c < place->copies && c < 2; ++c) {
     if (place->copyFault[c] == 0) continue;
@@ -565,8 +560,15 @@ void PutLimit(Html* h, const HistScale& scale, const char* cls, double us, const
   PutF(h, "\" y=\"%d\">%s</text>", 12 + 12 * row, label);
 }
 
-void PutHistogram(Html* h, const TapeReport* r, const HistScale& hs, const uint32_t (*bins)[kPulseBins],
-                  const char* title, const double* nominal, int nominals, bool limits) {
+// The decoder's limits for a whole pulse, in microseconds at the measured speed.
+struct PulseLimits {
+  double split;     // shorter: a short pulse
+  double shortest;  // shorter: no pulse
+  double longest;   // longer: no pulse
+};
+
+void PutHistogram(Html* h, const HistScale& hs, const uint32_t (*bins)[kPulseBins], const char* title,
+                  const double* nominal, int nominals, const PulseLimits* limits) {
   const int kHistWidth = hs.width;
   uint32_t top = 1;
   uint64_t total[2] = {0, 0};
@@ -585,13 +587,11 @@ void PutHistogram(Html* h, const TapeReport* r, const HistScale& hs, const uint3
   PutF(h, "<rect class=\"frame\" x=\"0\" y=\"0\" width=\"%d\" height=\"%d\"/>\n", kHistWidth, kHistHeight);
   double barWidth = static_cast<double>(kHistWidth) / hs.bins;
   double scale = std::log(1.0 + top);
-  if (limits) {
-    double unit = r->signal.found && r->signal.speed > 0 ? 1.0 / r->signal.speed : 1.0;
-    double middle = 0.5 * (kShortPulseUs + kLongPulseUs) * unit;
+  if (limits != nullptr) {
     Put(h, "<rect class=\"doubtzone\" x=\"");
-    PutNumber(h, hs.X(middle * 0.85), 1);
+    PutNumber(h, hs.X(limits->split * (1 - kTapeDoubtShare)), 1);
     Put(h, "\" y=\"0\" width=\"");
-    PutNumber(h, hs.X(middle * 0.3), 1);
+    PutNumber(h, hs.X(limits->split * (2 * kTapeDoubtShare)), 1);
     PutF(h, "\" height=\"%d\"/>", kHistHeight);
   }
   for (int d = 0; d < 2; ++d) {
@@ -611,12 +611,10 @@ void PutHistogram(Html* h, const TapeReport* r, const HistScale& hs, const uint3
   }
   Put(h, "\n");
   for (int n = 0; n < nominals; ++n) PutLimit(h, hs, "nominalpulse", nominal[n], n == 0 ? "nominal" : "", 0);
-  if (limits) {
-    double unit = r->signal.found && r->signal.speed > 0 ? 1.0 / r->signal.speed : 1.0;
-    double middle = 0.5 * (kShortPulseUs + kLongPulseUs) * unit;
-    PutLimit(h, hs, "limit", middle, "short | long", 1);
-    PutLimit(h, hs, "limit", 0.35 * kShortPulseUs * unit, "none below", 2);
-    PutLimit(h, hs, "limit", 2.0 * kLongPulseUs * unit, "none above", 2);
+  if (limits != nullptr) {
+    PutLimit(h, hs, "limit", limits->split, "short | long", 1);
+    PutLimit(h, hs, "limit", limits->shortest, "none below", 2);
+    PutLimit(h, hs, "limit", limits->longest, "none above", 2);
   }
   int labelEvery = hs.bins * kPulseBinUs > 1500 ? 400 : 200;
   for (int us = 0; us < hs.bins * kPulseBinUs - 100; us += labelEvery) {
@@ -632,23 +630,37 @@ void PutHistogram(Html* h, const TapeReport* r, const HistScale& hs, const uint3
 void PutPulseLengths(Html* h, const TapeReport* r) {
   const ReportStream* s = &r->stream[ReportedStream(r)];
   double unit = r->signal.found && r->signal.speed > 0 ? 1.0 / r->signal.speed : 1.0;
+  // The nominal lengths of the form the decoder read by.
+  const TapeForm* form = r->signal.form != nullptr ? r->signal.form : &kConventionalForm;
+  double shortUs = Us(PulseNs(form->shortPulse)), longUs = Us(PulseNs(form->longPulse));
   Put(h, "<h3>Pulse lengths</h3>\n<p class=\"note\">Every pulse the decoder found (blue), those "
          "it held in doubt apart (orange), counted on a log scale, with the nominal lengths at the measured speed (green) "
          "and the decoder's limits (red dashes): shorter than the middle is a short pulse, the "
          "shaded band around the middle is in doubt, and beyond the outer limits is no pulse.</p>\n");
   Put(h, "<div class=\"pair\"><div>");
-  double whole[2] = {kShortPulseUs * unit, kLongPulseUs * unit};
-  PutHistogram(h, r, HistScale{kPulseBins, 520}, s->whole, "Whole pulses", whole, 2, true);
+  double whole[2] = {shortUs * unit, longUs * unit};
+  PulseLimits limits = {TapePulseSplit(shortUs, longUs) * unit, kTapeShortestShare * shortUs * unit,
+                        kTapeLongestShare * longUs * unit};
+  PutHistogram(h, HistScale{kPulseBins, 520}, s->whole, "Whole pulses", whole, 2, &limits);
   Put(h, "</div><div>");
-  double high[2] = {kShortHighUs * unit, kLongHighUs * unit};
-  PutHistogram(h, r, HistScale{kPulseBins / 2, 290}, s->high, "High halves", high, 2, false);
+  double high[2] = {Us(form->shortPulse.highNs) * unit, Us(form->longPulse.highNs) * unit};
+  PutHistogram(h, HistScale{kPulseBins / 2, 290}, s->high, "High halves", high, 2, nullptr);
   Put(h, "</div><div>");
-  double low[2] = {kShortLowUs * unit, kLongLowUs * unit};
-  PutHistogram(h, r, HistScale{kPulseBins / 2, 290}, s->low, "Low halves", low, 2, false);
+  double low[2] = {Us(form->shortPulse.lowNs) * unit, Us(form->longPulse.lowNs) * unit};
+  PutHistogram(h, HistScale{kPulseBins / 2, 290}, s->low, "Low halves", low, 2, nullptr);
   Put(h, "</div></div>\n");
 }
 
 // ---- the close-ups --------------------------------------------------------------------------
+
+constexpr int kCloseUpLabelSteps = 3;  // labels either side of the middle
+
+// A time of the close-ups in milliseconds, whole when it is whole, else to a tenth; `sign`: the
+// sign also before a positive time or zero.
+void PutMilliseconds(Html* h, double ms, bool sign) {
+  if (sign && ms >= 0) Put(h, "+");
+  PutNumber(h, ms, std::fabs(ms - std::round(ms)) < 1e-9 ? 0 : 1);
+}
 
 const char* PulseClass(int kind) {
   if ((kind & ~kTapePulseDoubt) == kTapePulseNone) return "pnone";
@@ -657,7 +669,7 @@ const char* PulseClass(int kind) {
 }
 
 void PutCloseUpSvg(Html* h, const TapeReport* r, const ReportCloseUp* c) {
-  double half = kCloseUpHalfMs * r->sampleRate / 1000.0;
+  double half = CloseUpHalfFrames(r);
   double from = c->centre - half, span = 2 * half;
   auto x = [&](double frame) {
     double value = (frame - from) / span * kCloseWidth;
@@ -703,10 +715,14 @@ void PutCloseUpSvg(Html* h, const TapeReport* r, const ReportCloseUp* c) {
   }
   PutF(h, "\n<line class=\"centre\" x1=\"%d\" y1=\"0\" x2=\"%d\" y2=\"%d\"/>", kCloseWidth / 2,
        kCloseWidth / 2, kCloseWave + 20);
-  for (int ms = -6; ms <= 6; ms += 2) {
-    const char* anchor = ms == -6 ? "start" : (ms == 6 ? "end" : "middle");
-    PutF(h, "<text x=\"%d\" y=\"%d\" text-anchor=\"%s\">%+d ms</text>",
-         static_cast<int>((ms + 6) / 12.0 * kCloseWidth), kCloseHeight - 4, anchor, ms);
+  // The time axis: seven labels, from the close-up's reach before its middle to its reach after.
+  for (int k = -kCloseUpLabelSteps; k <= kCloseUpLabelSteps; ++k) {
+    const char* anchor = k == -kCloseUpLabelSteps ? "start" : (k == kCloseUpLabelSteps ? "end" : "middle");
+    PutF(h, "<text x=\"%d\" y=\"%d\" text-anchor=\"%s\">",
+         static_cast<int>((k + kCloseUpLabelSteps) / (2.0 * kCloseUpLabelSteps) * kCloseWidth),
+         kCloseHeight - 4, anchor);
+    PutMilliseconds(h, kCloseUpHalfMs * k / kCloseUpLabelSteps, true);
+    Put(h, " ms</text>");
   }
   if (c->sampleCount == 0) {
     Put(h, "<text x=\"10\" y=\"20\">the samples here were not kept</text>");
@@ -723,7 +739,9 @@ void PutCloseUps(Html* h, const TapeReport* r) {
     return;
   }
   Put(h, "<p class=\"note\">Around each place where a copy of a block that failed, or was read "
-         "from its second copy or from both combined, lost its bits: 6 ms of samples either side "
+         "from its second copy or from both combined, lost its bits: ");
+  PutMilliseconds(h, kCloseUpHalfMs, false);
+  Put(h, " ms of samples either side "
          "(the red line), and below them the pulses the decoder found: short (light blue), long "
          "(green), in doubt (orange), none (red). Beside it the same place in the other copy.</p>\n");
   // In the order of the recording.

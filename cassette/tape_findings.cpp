@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr double kDbPerLevelBin = 6.020599913 / 8.0;
-constexpr int kLevelBinsBelowFullScale = 160;
 constexpr double kLowLevelDb = -24.0;
 constexpr double kClippedShare = 0.005;  // of the samples at full scale
 constexpr double kOffNominal = 0.03;

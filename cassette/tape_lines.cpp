@@ -20,6 +20,7 @@ void TakeFileLine(const TapeFileRead* file, TapeFileLine* line) {
   line->exec = Get16(header->ExecAddress);
   line->headerRead = file->headerRead;
   line->bodyRead = file->bodyRead;
+  line->sound = file->sound;
   line->stream = file->stream;
   line->headerPlace = file->headerPlace;
   line->bodyPlace = file->bodyPlace;

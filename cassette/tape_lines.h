@@ -21,6 +21,7 @@ struct TapeFileLine {
   uint16_t exec;
   TapeBlockRead headerRead;
   TapeBlockRead bodyRead;
+  bool sound;                    // as the decoder judged the file
   char output[kOutputNameSize];  // empty when nothing was written
   int stream;
   TapeBlockPlace headerPlace;

@@ -29,9 +29,6 @@ static_assert(kSearchLag + kDecideEvery + 4 * static_cast<uint64_t>(kSearchMaxHa
 static_assert(2 * kSearchMaxHalf < static_cast<int>(kSearchRing));  // a whole pulse fits the rings
 static_assert(kSearchMaxHalf < 32);                                // and its halves fit PackPulse
 
-constexpr double kHalfUs[2][2] = {{kShortHighUs, kShortLowUs}, {kLongHighUs, kLongLowUs}};
-constexpr double kSplitUs = (kShortPulseUs + kLongPulseUs) / 2.0;  // shorter: a short pulse
-
 int ClampSteps(double steps) {
   if (steps < 1) return 1;
   if (steps > kSearchMaxHalf) return kSearchMaxHalf;
@@ -42,23 +39,23 @@ int ClampSteps(double steps) {
 void SetLengths(TapePulseSearch* p, double sampleUs) {
   double unit = p->stream->unit;
   double stepUs = sampleUs / p->stepsPerSample;
-  double split = kSplitUs * unit / stepUs;
+  double split = p->splitUs * unit / stepUs;
   for (int k = 0; k < 2; ++k) {
     double slack = p->stream->speedFound ? kSpeedSlack : kUnknownSpeedSlack;
     double lo = unit * (1 - slack), hi = unit * (1 + slack);
-    p->highMin[k] = ClampSteps(std::ceil((kHalfUs[k][0] * lo - sampleUs) / stepUs));
-    p->highMax[k] = ClampSteps(std::floor((kHalfUs[k][0] * hi + sampleUs) / stepUs));
-    p->lowMin[k] = ClampSteps(std::ceil((kHalfUs[k][1] * lo - sampleUs) / stepUs));
-    p->lowMax[k] = ClampSteps(std::floor((kHalfUs[k][1] * hi + sampleUs) / stepUs));
-    double total = kHalfUs[k][0] + kHalfUs[k][1];
+    p->highMin[k] = ClampSteps(std::ceil((p->halfUs[k][0] * lo - sampleUs) / stepUs));
+    p->highMax[k] = ClampSteps(std::floor((p->halfUs[k][0] * hi + sampleUs) / stepUs));
+    p->lowMin[k] = ClampSteps(std::ceil((p->halfUs[k][1] * lo - sampleUs) / stepUs));
+    p->lowMax[k] = ClampSteps(std::floor((p->halfUs[k][1] * hi + sampleUs) / stepUs));
+    double total = p->halfUs[k][0] + p->halfUs[k][1];
     p->totalMin[k] = static_cast<int>(std::ceil((total * lo - sampleUs) / stepUs));
     p->totalMax[k] = static_cast<int>(std::floor((total * hi + sampleUs) / stepUs));
   }
   // Lengths away from the nominal cost a little, so that noise does not move an edge for nothing.
   for (int k = 0; k < 2; ++k) {
     for (int n = 0; n <= kSearchMaxHalf; ++n) {
-      double high = (n * stepUs - kHalfUs[k][0] * unit) / sampleUs;
-      double low = (n * stepUs - kHalfUs[k][1] * unit) / sampleUs;
+      double high = (n * stepUs - p->halfUs[k][0] * unit) / sampleUs;
+      double low = (n * stepUs - p->halfUs[k][1] * unit) / sampleUs;
       p->highCost[k][n] = p->level * kLengthCost * high * high;
       p->lowCost[k][n] = p->level * kLengthCost * low * low;
     }
@@ -233,6 +230,13 @@ void StartSearch(TapePulseSearch* p, TapeStream* stream, float sign, uint32_t sa
   *p = TapePulseSearch{};
   p->stream = stream;
   p->sign = sign;
+  const TapeForm* form = stream->form;
+  p->halfUs[0][0] = Us(form->shortPulse.highNs);
+  p->halfUs[0][1] = Us(form->shortPulse.lowNs);
+  p->halfUs[1][0] = Us(form->longPulse.highNs);
+  p->halfUs[1][1] = Us(form->longPulse.lowNs);
+  // Shorter than the split: a short pulse.
+  p->splitUs = TapePulseSplit(Us(PulseNs(form->shortPulse)), Us(PulseNs(form->longPulse)));
   double sampleUs = 1e6 / sampleRate;
   // Two steps a sample at the lowest rates, where an edge between two samples matters; one from
   // a sample of about kSearchStepUs on.

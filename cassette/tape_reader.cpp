@@ -13,8 +13,6 @@
 namespace {
 
 constexpr uint32_t kGapBeforeMark = 64;   // short pulses in front of a tape mark, at least
-constexpr uint32_t kMarkPulsesMin = 10;   // long, then short pulses of a mark, at least
-constexpr uint32_t kLongMarkMin = 30;     // a mark of this many long pulses is a long mark
 constexpr uint32_t kMarkShortsMax = 100;  // the short pulses of a mark, at most (40, and strays)
 constexpr uint32_t kCopyEndShorts = 64;   // no block holds this many short pulses in a row
 constexpr uint32_t kNextCopyMin = 100;    // the 256 short pulses between copies, at least
@@ -23,10 +21,14 @@ constexpr uint32_t kSpeedRun = 32;        // short pulses in a row that set the 
 constexpr double kRunShare = 0.25;        // and how far from their mean each may lie
 constexpr double kSlowest = 1.40;         // pulse length against nominal, at most
 constexpr double kFastest = 0.70;
-constexpr double kDoubtfulShare = 0.15;   // this near the middle, a pulse's length says little
 constexpr uint32_t kEdgeDoubt = 2;        // bytes next to where a copy lost its sync
 
-bool Passes(int use) { return use <= kBlockCombined; }
+// Long and short pulses of a mark, at least: half the short mark's. A mark of more long pulses
+// than halfway between the two marks' is a long mark (the header's).
+uint32_t MarkPulsesMin(const TapeForm* form) { return form->bodyMark.longs / 2; }
+uint32_t LongMarkMin(const TapeForm* form) {
+  return (form->headerMark.longs + form->bodyMark.longs) / 2;
+}
 
 // The block's check: its last two bytes, high first, count the 1 bits of the bytes before.
 bool CheckHolds(const uint8_t* bytes, uint32_t length) {
@@ -47,26 +49,30 @@ bool ReadByte(const uint8_t* pulses, uint8_t* value) {
   return true;
 }
 
-// Long or short against the middle of the two lengths; one close to the middle is in doubt.
+// Long or short against the split between the two lengths; one close to it is in doubt.
 int Classify(const TapeStream* s, double period) {
   double u = s->unit;
-  if (period < 0.35 * s->shortFrames * u || period > 2.0 * s->longFrames * u) return kPulseBad;
-  double middle = 0.5 * (s->shortFrames + s->longFrames) * u;
+  if (period < kTapeShortestShare * s->shortFrames * u ||
+      period > kTapeLongestShare * s->longFrames * u) {
+    return kPulseBad;
+  }
+  double middle = TapePulseSplit(s->shortFrames, s->longFrames) * u;
   int kind = period < middle ? kPulseShort : kPulseLong;
   // Edges fall on samples: half a sample of the zone goes for that.
-  if (std::fabs(period - middle) < kDoubtfulShare * middle - 0.5) kind |= kPulseDoubt;
+  if (std::fabs(period - middle) < kTapeDoubtShare * middle - 0.5) kind |= kPulseDoubt;
   return kind;
 }
 
-// A pulse's first half is about as long as its kind says (464 or 240 us at nominal speed);
+// A pulse's first half is about as long as its kind says (464 or 240 us at the machine's speed);
 // filters and offsets skew it, but one that is nearer the other kind's means that an edge moved
 // or went missing, and the pulse's bit is in doubt.
 bool HalvesFit(const TapeStream* s, int kind, double start, double period) {
   double first = s->middle - start;
   if (first <= 0 || first >= period) return false;
-  double us = s->unit * s->shortFrames / kShortPulseUs;  // frames per microsecond, at this speed
-  if (kind == kPulseShort) return first < 0.85 * kLongHighUs * us;
-  return first > 1.3 * kShortHighUs * us;
+  // Frames per microsecond, at this speed.
+  double us = s->unit * s->shortFrames / Us(PulseNs(s->form->shortPulse));
+  if (kind == kPulseShort) return first < kTapeShortHighMost * Us(s->form->longPulse.highNs) * us;
+  return first > kTapeLongHighLeast * Us(s->form->shortPulse.highNs) * us;
 }
 
 // The speed: set from a run of short pulses while searching (the gaps), then followed pulse by
@@ -263,14 +269,14 @@ int ChooseCopy(TapeBlock* b) {
 // How well a file was read, to choose among the streams that read it: sound blocks first, then
 // the share of body bytes read in sync.
 double ReadQuality(const TapeStream* s) {
-  double q = (Passes(s->file.headerRead.use) ? 4.0 : 0.0) + (Passes(s->file.bodyRead.use) ? 2.0 : 0.0);
+  double q = (BlockIsSound(s->file.headerRead.use) ? 4.0 : 0.0) + (BlockIsSound(s->file.bodyRead.use) ? 2.0 : 0.0);
   uint32_t good = 0;
   for (uint32_t i = 0; i < s->file.bodyLength && i < s->block.length; ++i) good += s->block.good[0][i];
   return q + static_cast<double>(good) / (s->file.bodyLength + 1.0);
 }
 
 void Report(TapeStream* s) {
-  s->file.sound = Passes(s->file.headerRead.use) && Passes(s->file.bodyRead.use) &&
+  s->file.sound = BlockIsSound(s->file.headerRead.use) && BlockIsSound(s->file.bodyRead.use) &&
                   s->bodyKnown && s->file.bodyLength == s->bodySize;
   s->file.stream = s->index;
   ReportFile(s->decoder, s->index, &s->file, ReadQuality(s));
@@ -290,7 +296,7 @@ void HeaderDone(TapeStream* s, int use) {
   s->file.headerRead = TapeBlockRead{use, s->block.problem[0]};
   s->file.headerPlace = s->place;
   s->headerDone = true;
-  s->bodyKnown = Passes(use);
+  s->bodyKnown = BlockIsSound(use);
   s->bodySize = s->bodyKnown ? Get16(s->file.header + kMzfSizeAt) : 0;
   if (s->bodyKnown) NoteSoundHeader(s->decoder, s->index);
 }
@@ -345,7 +351,7 @@ void Seek(TapeStream* s, int kind, double start) {
     if (s->seekLongs == 0) {
       if (s->seekGap == 0) s->gapStart = start;
       ++s->seekGap;
-    } else if (s->seekLongs < kMarkPulsesMin) {
+    } else if (s->seekLongs < MarkPulsesMin(s->form)) {
       s->seekLongs = 0;  // stray long pulses in the gap
       ++s->seekGap;
     } else if (++s->seekShorts > kMarkShortsMax) {
@@ -353,8 +359,8 @@ void Seek(TapeStream* s, int kind, double start) {
       uint32_t gap = s->seekShorts;
       SeekAgain(s, gap);
     }
-  } else if (s->seekShorts >= kMarkPulsesMin) {
-    bool longMark = s->seekLongs >= kLongMarkMin;
+  } else if (s->seekShorts >= MarkPulsesMin(s->form)) {
+    bool longMark = s->seekLongs >= LongMarkMin(s->form);
     SeekAgain(s, 0);
     MarkFound(s, longMark, start);
   } else if (s->seekShorts > 0 && s->seekErrors < 2) {
@@ -454,11 +460,12 @@ void StartStream(TapeStream* stream, TapeDecoder* decoder, int index, uint32_t s
                  uint8_t* storage) {
   *stream = TapeStream{};
   stream->decoder = decoder;
+  stream->form = decoder->form;
   stream->index = index;
   stream->channel = index / 2;
   stream->inverted = index % 2 == 1;
-  stream->shortFrames = kShortPulseUs * 1e-6 * sampleRate;
-  stream->longFrames = kLongPulseUs * 1e-6 * sampleRate;
+  stream->shortFrames = Us(PulseNs(stream->form->shortPulse)) * 1e-6 * sampleRate;
+  stream->longFrames = Us(PulseNs(stream->form->longPulse)) * 1e-6 * sampleRate;
   stream->unit = 1.0;
   stream->state = kSeekMark;
   stream->gapStart = -1;

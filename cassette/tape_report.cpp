@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kLevelBinsBelowFullScale = 160;  // 20 octaves: down to -120 dBFS
 constexpr float kFullScale = 0.99f;
 constexpr uint64_t kFirstWidthMs = 10;
 constexpr double kDropoutJoinMs = 50.0;
@@ -81,9 +80,7 @@ int PulseBin(double frames, uint32_t sampleRate) {
   return bin >= kPulseBins ? kPulseBins - 1 : bin;
 }
 
-uint32_t CloseUpHalf(const TapeReport* r) {
-  return static_cast<uint32_t>(kCloseUpHalfMs * r->sampleRate / 1000.0);
-}
+uint32_t CloseUpHalf(const TapeReport* r) { return static_cast<uint32_t>(CloseUpHalfFrames(r)); }
 
 bool InWindow(const TapeReport* r, const ReportCloseUp* c, const ReportPulse* p) {
   double half = CloseUpHalf(r);
@@ -231,13 +228,6 @@ void NoteCopyFault(void* context, const TapeCopyNote* note) {
   s->twinOf = i;
 }
 
-bool WantsCloseUps(int use) { return use != kBlockFirstCopy && use != kBlockMissing; }
-
-bool InBlock(const TapeReport* r, const TapeBlockPlace* place, double frame) {
-  return place->copies > 0 && frame >= static_cast<double>(place->markFrame) &&
-         frame <= static_cast<double>(BlockEndFrame(place)) + CloseUpHalf(r);
-}
-
 int ShownCloseUps(const TapeReport* r) {
   int shown = 0;
   for (const ReportCloseUp& c : r->closeUp) shown += c.active && c.shown && !c.isTwin ? 1 : 0;
@@ -253,7 +243,7 @@ void SortCloseUps(TapeReport* r, const TapeFileLine* line) {
     if (!c.active || c.shown || c.isTwin || c.stream != line->stream) continue;
     const TapeBlockPlace* place = c.body ? &line->bodyPlace : &line->headerPlace;
     int use = c.body ? line->bodyRead.use : line->headerRead.use;
-    if (!WantsCloseUps(use) || !InBlock(r, place, c.centre)) continue;
+    if (!WantsCloseUp(use) || !InBlock(r, place, c.centre)) continue;
     if (ShownCloseUps(r) >= kCloseUpsShown) {
       ++r->closeUpsLeftOut;
       continue;
@@ -267,6 +257,15 @@ void SortCloseUps(TapeReport* r, const TapeFileLine* line) {
 }
 
 }  // namespace
+
+double CloseUpHalfFrames(const TapeReport* r) { return kCloseUpHalfMs * r->sampleRate / 1000.0; }
+
+bool WantsCloseUp(int use) { return use != kBlockFirstCopy && use != kBlockMissing; }
+
+bool InBlock(const TapeReport* r, const TapeBlockPlace* place, double frame) {
+  return place->copies > 0 && frame >= static_cast<double>(place->markFrame) &&
+         frame <= static_cast<double>(BlockEndFrame(place)) + CloseUpHalf(r);
+}
 
 uint64_t BlockEndFrame(const TapeBlockPlace* place) {
   uint64_t end = place->markFrame;
@@ -341,12 +340,12 @@ void CloseUpAtTheEnd(TapeReport* r, const TapeFileLine* line, bool body) {
 
 }  // namespace
 
-void AddReportFile(TapeReport* r, const TapeFileLine* line, bool sound) {
+void AddReportFile(TapeReport* r, const TapeFileLine* line) {
   CloseUpAtTheEnd(r, line, false);
   CloseUpAtTheEnd(r, line, true);
   if (r->fileCount < kReportFiles) r->files[r->fileCount] = *line;
   ++r->fileCount;
-  if (sound) {
+  if (line->sound) {
     ++r->sound;
   } else {
     ++r->damaged;

@@ -16,6 +16,8 @@ constexpr int kReportStreams = 2 * kTapeMaxChannels;
 constexpr int kPulseBins = 200;             // the histogram of pulse lengths: 0 to 2400 us
 constexpr double kPulseBinUs = 12.0;
 constexpr int kLevelBins = 200;             // sample levels, an eighth of an octave each
+constexpr int kLevelBinsBelowFullScale = 160;  // 20 octaves: down to -120 dBFS
+constexpr double kDbPerLevelBin = 6.020599913 / 8.0;
 constexpr int kCloseUpSlots = 48;           // close-ups held at once
 constexpr int kCloseUpsShown = 24;          // close-ups a recording's report shows, at most
 constexpr double kCloseUpHalfMs = 6.0;      // a close-up reaches this far either side
@@ -124,13 +126,21 @@ void StartTapeReport(TapeReport* report, int index, const char* recording, uint3
 void ReportFrames(TapeReport* report, const float* frames, size_t count);
 void ReportFramesFed(TapeReport* report);
 // A file the decoder reported, with its line as printed.
-void AddReportFile(TapeReport* report, const TapeFileLine* line, bool sound);
+void AddReportFile(TapeReport* report, const TapeFileLine* line);
 // The recording has been read to its end (FinishTapeDecoder has run).
 void FinishTapeReport(TapeReport* report, const TapeDecoder* decoder, const char* line,
                       bool readFailed);
 
 // Where a block's last copy (or its tape mark) ends.
 uint64_t BlockEndFrame(const TapeBlockPlace* place);
+// How far a close-up reaches either side of its middle, in frames.
+double CloseUpHalfFrames(const TapeReport* report);
+// A block read any other way than from its first copy (missing: there is nothing to show) has
+// its places where a copy lost its bits shown close up, and its line links to them.
+bool WantsCloseUp(int use);
+// A place at `frame` belongs to the block: from its tape mark to a close-up's reach beyond its
+// last copy.
+bool InBlock(const TapeReport* report, const TapeBlockPlace* place, double frame);
 // The stream the report is about: the one the files came from, else the first channel's.
 int ReportedStream(const TapeReport* report);
 // The loudest level of a channel, leaving out the loudest thousandth of its samples (clicks), in

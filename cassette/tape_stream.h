@@ -33,6 +33,8 @@ constexpr uint32_t kSearchRing = 64;       // steps of running sums kept: two ha
 
 struct TapePulseSearch {
   TapeStream* stream;  // where the pulses go; its speed sets the lengths searched for
+  double halfUs[2][2];  // [short, long][high, low]: the nominal halves of the stream's form
+  double splitUs;       // the split between the two kinds, nominal
   float sign;          // 1: pulses are high first; -1: low first (an inverted recording)
   int stepsPerSample;
   double stepFrames;
@@ -101,6 +103,7 @@ struct TapeDecoder;
 // The reader of one pulse stream (one channel, one polarity).
 struct TapeStream {
   TapeDecoder* decoder;
+  const TapeForm* form;  // the form read by
   int index;
   int channel;
   bool inverted;
@@ -148,6 +151,7 @@ struct TapeStream {
 };
 
 struct TapeDecoder {
+  const TapeForm* form;  // the form every stream reads by
   uint32_t sampleRate;
   int channels;
   TapeFileSink sink;

@@ -4,6 +4,7 @@
 #include "extractor/velkor.h"
 #include "formats/bytes.h"
 #include "formats/mzf.h"
+#include "formats/mzt.h"
 #include "formats/qd.h"
 #include "hostio/infile.h"
 
@@ -82,8 +83,8 @@ void ListMztDirectory(VelkorRun* run, FILE* tape) {
     uint16_t size = Get16(header->Size);
     uint16_t load = Get16(header->LoadAddress);
     uint16_t exec = Get16(header->ExecAddress);
-    // A short read leaves the rest of the buffer as it was.
-    ReadInput(tape, run->work, size);
+    // A short read leaves the rest of the buffer as it was; the next file's header follows.
+    ReadInput(tape, run->work, MztFileLength(record) - kMztRecordSize);
     EntryName name;
     TakeEntryName(header->Name, &name);
     PrintEntryLine(header->Attribute, &name, size, load, exec,

@@ -7,8 +7,9 @@
 
 namespace {
 
+const char kUsage[] = "usage: velkor [-v | -V | -q | -Q | -t | -T] FILE...\n";
+
 const char kHelp[] =
-    "usage: velkor [-v | -V | -q | -Q | -t | -T] FILE...\n"
     "Lists Sharp MZ-700 QD images, MZT tapes and RAM-disk images and writes every file on them\n"
     "into the current directory; checks ROM-disk images.\n"
     "\n"
@@ -60,12 +61,14 @@ long ReadImageHead(VelkorRun* run, FILE* image, uint8_t* head, size_t headSize) 
 }
 
 int VelkorMain(int argc, char** argv) {
-  if (AnswerHelpOrVersion(argc, argv, {"velkor", "Velkor ver.", kVelkorVersion, kHelp})) return 0;
+  if (AnswerHelpOrVersion(argc, argv, {"velkor", "Velkor ver.", kVelkorVersion, kUsage, kHelp})) return 0;
   std::printf("\nVelkor ver. %s\n\n", kVelkorVersion);
 
   VelkorRun state;
   VelkorRun* run = &state;
   std::memset(run, 0, sizeof *run);
+  StartOutputNames(&run->outputNames, run->outputNameSlots, kOutputNameSlots, run->outputNameText,
+                   sizeof run->outputNameText);
   int first = 1;
   // A single argument is always a file name.
   if (argc > 2) {

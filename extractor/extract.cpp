@@ -78,42 +78,20 @@ void WriteEntryFile(const VelkorRun* run, const char* base, const char* extensio
   }
 }
 
-// The host's form of `candidate` as the base of an .mzf file (the extension is taken off again).
-// `candidate` has at most kShownNameSize + 3 characters (a base and "-NN"); the host may add one.
-void MakeHostBase(const char* candidate, char* hostBase) {
-  static const char kExtension[] = ".mzf";
-  size_t length = std::strlen(candidate);
-  std::memcpy(hostBase, candidate, length);
-  std::memcpy(hostBase + length, kExtension, sizeof kExtension);
-  MakeHostFileName(hostBase);
-  hostBase[std::strlen(hostBase) - (sizeof kExtension - 1)] = '\0';
-}
-
-// The base an entry's files get. Where the host holds every name as it is, `base` itself.
-// Elsewhere its host form; when an earlier entry of the run with another base got that name
-// already, the files are numbered -2, -3, ... so that none replaces a file that Linux keeps.
+// The base an entry's files get: `base` as the host holds it. Where the host changes names
+// (Windows) and an earlier entry of the run with another base got that name already, the files
+// are numbered -2, -3, ... so that none replaces a file that Linux keeps; the same base again
+// gets the same name.
 void ChooseHostBase(VelkorRun* run, const char* base, char* hostBase) {
-  if (!kHostChangesNames) {
-    (void)std::snprintf(hostBase, kHostBaseSize, "%s", base);
-    return;
+  static const char kExtension[] = ".mzf";
+  char name[kHostBaseSize];
+  if (!ChooseOutputName(&run->outputNames, kNumberMergedNames, base, kExtension, nullptr, 0, name,
+                        sizeof name)) {
+    (void)std::snprintf(name, sizeof name, "%s%s", base, kExtension);  // the table holds every entry
+    MakeHostFileName(name);
   }
-  char candidate[kShownNameSize + 8];
-  (void)std::snprintf(candidate, sizeof candidate, "%s", base);
-  // At most kEntryCapacity entries: a number from 2 to kEntryCapacity + 1 is always free.
-  for (unsigned number = 2; number <= kEntryCapacity + 1; ++number) {
-    MakeHostBase(candidate, hostBase);
-    int taken = -1;
-    for (int i = 0; i < run->hostBaseCount && taken < 0; ++i) {
-      if (std::strcmp(run->hostBases[i], hostBase) == 0) taken = i;
-    }
-    if (taken >= 0 && std::strcmp(run->madeBases[taken], base) == 0) return;
-    if (taken < 0) break;
-    (void)std::snprintf(candidate, sizeof candidate, "%.*s-%u", kNameLength, base, number % 100);
-  }
-  if (run->hostBaseCount == kEntryCapacity) return;
-  (void)std::snprintf(run->madeBases[run->hostBaseCount], kShownNameSize, "%s", base);
-  (void)std::snprintf(run->hostBases[run->hostBaseCount], kHostBaseSize, "%s", hostBase);
-  ++run->hostBaseCount;
+  name[std::strlen(name) - (sizeof kExtension - 1)] = '\0';
+  (void)std::snprintf(hostBase, kHostBaseSize, "%s", name);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "formats/names.h"
 #include "formats/qd.h"
+#include "hostio/outnames.h"
 
 constexpr const char* kVelkorVersion = "1.6";
 constexpr uint32_t kWorkBufferSize = 0x40000;  // 256 KiB
@@ -17,6 +18,7 @@ constexpr int kRamRecordSize = 35;             // a RAM-disk entry from its thir
 // A base name as the host holds it: a '_' behind a device name, a number "-NN", ".mzf" while
 // it is made.
 constexpr int kHostBaseSize = kShownNameSize + 12;
+constexpr uint32_t kOutputNameSlots = 128;  // room for kEntryCapacity names
 
 // Modes, set from the first argument.
 enum VelkorMode {
@@ -39,11 +41,11 @@ struct VelkorRun {
   uint8_t qdEntries[kEntryCapacity][kQdRecordSize];
   uint8_t mztEntries[kEntryCapacity][kMztRecordSize];
   uint8_t ramEntries[kEntryCapacity][kRamRecordSize];
-  // On a host that changes names (Windows): each entry's base name and the base its files got,
-  // so that two bases that only the host makes one are numbered apart.
-  int hostBaseCount;
-  char madeBases[kEntryCapacity][kShownNameSize];
-  char hostBases[kEntryCapacity][kHostBaseSize];
+  // The base each entry's files got, so that two bases that only the host makes one (Windows)
+  // are numbered apart: every entry's name and the name it was made from.
+  OutputNames outputNames;
+  OutputNameSlot outputNameSlots[kOutputNameSlots];
+  char outputNameText[kEntryCapacity * 2 * kHostBaseSize];
 };
 
 // The whole program: banner, switch, one listing per input file. Returns the exit status.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/media.h"
+#include "tests/support/wav.h"
 
 namespace {
 
@@ -50,11 +51,7 @@ std::string PulseWav() {
     pulse(true);
     for (int bit = 7; bit >= 0; --bit) pulse(((value >> bit) & 1) != 0);
   }
-  auto le32 = [](uint32_t v) { return Le16(static_cast<int>(v & 0xFFFF)) + Le16(static_cast<int>(v >> 16)); };
-  std::string fmt = Le16(1) + Le16(1) + le32(8000) + le32(8000) + Le16(1) + Le16(8);
-  std::string chunks = "fmt " + le32(static_cast<uint32_t>(fmt.size())) + fmt + "data" +
-                       le32(static_cast<uint32_t>(samples.size())) + samples;
-  return "RIFF" + le32(static_cast<uint32_t>(4 + chunks.size())) + "WAVE" + chunks;
+  return WavBytes(8000, 1, 8, samples);
 }
 
 }  // namespace

@@ -48,8 +48,9 @@ size_t RecordTapeFile(const FuzzTapeFile* file, uint32_t rate, int bodyGap, bool
   TapeEncoder encoder;
   StartTapeEncoder(&encoder, rate, (file->header[0] & 0x80) != 0, Append, &r);
   EncodeSilence(&encoder, 20000);
-  const TapeForm form = {200, bodyGap, twoCopies};
-  EncodeTapeFile(&encoder, file->header, file->body, file->bodySize, form);
+  const TapeForm form = TapeFormWithGaps(kConventionalForm, "fuzz", 200, static_cast<uint32_t>(bodyGap),
+                                         twoCopies ? 2 : 1);
+  EncodeTapeFile(&encoder, form, file->header, file->body, file->bodySize);
   EncodeSilence(&encoder, 20000);
   FinishTapeEncoder(&encoder);
   return r.count;

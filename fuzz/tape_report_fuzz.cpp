@@ -12,6 +12,7 @@
 
 #include "cassette/decoder.h"
 #include "cassette/tape_report.h"
+#include "cassette/tape_session.h"
 #include "formats/bytes.h"
 #include "fuzz/scratch.h"
 #include "fuzz/tape_input.h"
@@ -20,12 +21,6 @@ namespace {
 
 void Require(bool condition) {
   if (!condition) std::abort();
-}
-
-void TakeFile(void* context, const TapeFileRead* file) {
-  TapeFileLine line;
-  TakeFileLine(file, &line);
-  AddReportFile(static_cast<TapeReport*>(context), &line, file->sound);
 }
 
 // Every tag closed in order; "<" only in tags, "&" only in the five entities or a number.
@@ -67,20 +62,16 @@ void CheckHtml(const std::string& html) {
 
 void Report(const float* frames, size_t frameCount, uint32_t rate, int channels) {
   static TapeReport* report = new TapeReport;
-  TapeDecoder* decoder = CreateTapeDecoder(rate, channels, TakeFile, report);
-  Require(decoder != nullptr);
-  StartTapeReport(report, 1, "fuzz <&> \"recording\"\xff.wav", rate, channels, decoder);
+  TapeSession session;
+  Require(StartTapeSession(&session, rate, channels, nullptr, nullptr, report, 1,
+                           "fuzz <&> \"recording\"\xff.wav"));
   size_t piece = 1 + frameCount % 4096;
   for (size_t at = 0; at < frameCount; at += piece) {
     size_t n = frameCount - at < piece ? frameCount - at : piece;
-    const float* first = frames + at * static_cast<size_t>(channels);
-    ReportFrames(report, first, n);
-    FeedTapeDecoder(decoder, first, n);
-    ReportFramesFed(report);
+    FeedTapeSession(&session, frames + at * static_cast<size_t>(channels), n);
   }
-  FinishTapeDecoder(decoder);
-  FinishTapeReport(report, decoder, "the recording's line\n", false);
-  DestroyTapeDecoder(decoder);
+  EndTapeSession(&session);
+  CloseTapeSession(&session, "the recording's line\n", false);
   ReportOutput output;
   Require(OpenReportOutput(&output, "report.html"));
   WriteTapeReport(&output, report);

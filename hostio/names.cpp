@@ -30,6 +30,13 @@ bool IsDeviceName(const char* name, size_t length) {
 
 }  // namespace
 
+PathStem PathStemOf(const char* path) {
+  const char* name = PathFileName(path);
+  const char* dot = std::strrchr(name, '.');
+  size_t length = dot == nullptr || dot == name ? std::strlen(name) : static_cast<size_t>(dot - name);
+  return PathStem{name, length};
+}
+
 void MakeWindowsFileName(char* name) {
   for (char* c = name; *c != '\0'; ++c) {
     unsigned char byte = static_cast<unsigned char>(*c);

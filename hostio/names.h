@@ -11,6 +11,18 @@ extern const bool kHostChangesNames;
 // or a drive letter's ':').
 const char* PathFileName(const char* path);
 
+// The file name at the end of a path without its extension: from PathFileName up to its last
+// dot, unless that dot begins the name (".profile" is a stem of its own).
+struct PathStem {
+  const char* begin;
+  size_t length;
+};
+PathStem PathStemOf(const char* path);
+
+// Where a program's manual is on this host, for its --help: the manual page under Linux, the
+// text file beside the program in the Windows zip.
+void FormatManualPlace(const char* command, char* text, size_t size);
+
 // Makes a file name made from media one that the host can hold, in place; `name` has room for
 // one character more than it holds. On Linux every name stays as it is. On Windows the
 // characters < > : " / \ | ? * and control codes become '_', a name whose part before its first

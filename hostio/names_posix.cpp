@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 
 #include "hostio/names.h"
@@ -10,3 +11,7 @@ const char* PathFileName(const char* path) {
 }
 
 void MakeHostFileName(char* /*name*/) {}
+
+void FormatManualPlace(const char* command, char* text, size_t size) {
+  (void)std::snprintf(text, size, "man %s (in the source tree: man -l docs/%s.1)", command, command);
+}

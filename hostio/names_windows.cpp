@@ -1,5 +1,7 @@
 #include "hostio/names.h"
 
+#include <cstdio>
+
 const bool kHostChangesNames = true;
 
 const char* PathFileName(const char* path) {
@@ -15,3 +17,8 @@ const char* PathFileName(const char* path) {
 }
 
 void MakeHostFileName(char* name) { MakeWindowsFileName(name); }
+
+// The zip carries each manual page as a text file beside the programs.
+void FormatManualPlace(const char* command, char* text, size_t size) {
+  (void)std::snprintf(text, size, "%s.txt, beside %s.exe", command, command);
+}

@@ -34,8 +34,9 @@ constexpr uint32_t kImageTail = 2;
 // The most files an image takes: the run stops once this many are stored.
 constexpr int kMostFiles = 33;
 
+const char kUsage[] = "usage: pandrel [-v] FILE.mzf...\n";
+
 const char kHelp[] =
-    "usage: pandrel [-v] FILE.mzf...\n"
     "Packs MZF files, in the order given, into a new Sharp MZ-700 Quick Disk image and prints\n"
     "where each file lies in it. At most 33 files are stored; a file that is missing, shorter\n"
     "than an MZF header or too big is reported and skipped.\n"
@@ -125,7 +126,7 @@ bool KeepsOldImage(const PackRun* run) { return run->PackCount == 0 && IsExistin
 }  // namespace
 
 int PandrelMain(int argc, char** argv) {
-  if (AnswerHelpOrVersion(argc, argv, {"pandrel", "Pandrel ver.", kVersion, kHelp})) return 0;
+  if (AnswerHelpOrVersion(argc, argv, {"pandrel", "Pandrel ver.", kVersion, kUsage, kHelp})) return 0;
   std::printf("\n%s ver. %s\n\n", kProgramName, kVersion);
   int first = argc >= 3 && std::strcmp(argv[1], "-v") == 0 ? 2 : 1;
 

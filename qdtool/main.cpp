@@ -37,8 +37,9 @@ constexpr int kStatusCannotWrite = 4;
 constexpr int kStatusNoMzfFile = 5;
 constexpr int kStatusDamaged = 6;
 
+const char kUsage[] = "usage: drasil [format] [dir] [add filename]\n";
+
 const char kHelp[] =
-    "usage: drasil [format] [dir] [add filename]\n"
     "Keeps one Sharp MZ-700 Quick Disk image in the current directory, one command per run.\n"
     "\n"
     "  format         writes an empty image to MZ700.qd, replacing one that is there\n"
@@ -282,11 +283,13 @@ int AddFileToQD(const char* MZFileName) {
 
 // One command per run. Everything starts afresh here, so that the function can be called again.
 int DrasilMain(int argc, char** argv) {
-  if (AnswerHelpOrVersion(argc, argv, {"drasil", "Drasil V", kVersion, kHelp})) return kStatusOk;
+  const ProgramInfo program = {"drasil", "Drasil V", kVersion, kUsage, kHelp};
+  if (AnswerHelpOrVersion(argc, argv, program)) return kStatusOk;
   std::memset(QDArray, 0, sizeof QDArray);
   std::printf("\n%s V %s\n\n", kProgramName, kVersion);
   if (argc < 2) {
-    std::printf("usage: drasil [format] [dir] [add filename]\n\n");
+    PrintUsage(program, stdout);
+    std::printf("\n");
     return kStatusUsage;
   }
   const char* command = argv[1];

@@ -58,6 +58,15 @@ if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
   exit 0
 fi
+# Builds started at once (two clones, two make runs) take turns: the one that waited finds the
+# libraries complete and uses them.
+mkdir -p "$cache_root"
+exec 9> "$cache_root/win64-$key.lock"
+flock 9
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
 
 echo "cross-building static libsndfile, libogg, libvorbis, libFLAC and libopus for Windows ($key_text)" >&2
 work=$(mktemp -d "${TMPDIR:-/tmp}/mztools-win64-deps.XXXXXX")

@@ -16,6 +16,8 @@ namespace {
 
 constexpr TapeForm kFast = kFastForm;
 constexpr TapeForm kConventional = kConventionalForm;
+// Both copies, with gaps short enough for many runs.
+constexpr TapeForm kShortGaps = TapeFormWithGaps(kConventionalForm, "short gaps", 600, 600, 2);
 
 std::vector<TapeTestFile> TwoFiles() {
   return {MakeTapeTestFile("FIRST", 1, 96, 11), MakeTapeTestFile("SECOND FILE", 2, 23, 12)};
@@ -265,12 +267,12 @@ TEST(TapeDecoder, TakesTheSoundCopyOrCombinesTheCopiesOfADamagedBlock) {
     const DecodedFile& got = result.files[0];
     EXPECT_EQ(got.read.headerRead.use, c.headerUse);
     EXPECT_EQ(got.read.bodyRead.use, c.bodyUse);
-    bool sound = c.headerUse <= kBlockCombined && c.bodyUse <= kBlockCombined;
+    bool sound = BlockIsSound(c.headerUse) && BlockIsSound(c.bodyUse);
     EXPECT_EQ(got.read.sound, sound);
     // The speed comes from whole copies of a known size: a body read without a sound header's
     // Size adds nothing to it.
     EXPECT_NEAR(result.signal.speed, 1.0, 0.01);
-    if (c.headerUse <= kBlockCombined) {
+    if (BlockIsSound(c.headerUse)) {
       EXPECT_EQ(got.header, files[0].header);
     }
     if (sound) {
@@ -480,13 +482,13 @@ void SweepDamage(const TapeForm& form, int runs, uint32_t seed, uint32_t rate = 
 TEST(TapeDecoder, NeverCallsAWrongFileSound) {
   SweepDamage(kFast, 40, 2024);
   // Two copies with gaps short enough for a quick test.
-  SweepDamage(TapeForm{600, 600, true}, 30, 2025);
+  SweepDamage(kShortGaps, 30, 2025);
   // At 22050 Hz, where a click of two samples is nearly half a short half pulse.
   SweepDamage(kFast, 30, 2028, 22050);
-  SweepDamage(TapeForm{600, 600, true}, 20, 2029, 22050);
+  SweepDamage(kShortGaps, 20, 2029, 22050);
   // At 8000 Hz, where a half pulse is a sample or two.
   SweepDamage(kFast, 40, 2026, 8000);
-  SweepDamage(TapeForm{600, 600, true}, 30, 2027, 8000);
+  SweepDamage(kShortGaps, 30, 2027, 8000);
 }
 
 // At 8000 Hz a click of two samples is as long as a short half pulse: it can turn a short and a

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "formats/mzf.h"
+#include "formats/mzt.h"
 #include "formats/names.h"
 #include "formats/sharp.h"
+#include "tests/support/media.h"
 
 TEST(SharpConversion, MapsEveryCodeRange) {
   struct Case {
@@ -117,4 +119,46 @@ TEST(NameRule, LengthStopsAtCrOrTheLimit) {
   EXPECT_EQ(NameLength(name, 5), 3);  // a zero byte does not end a name here
   EXPECT_EQ(NameLength(name, 2), 2);
   EXPECT_EQ(NameLength(name, 0), 0);
+}
+
+namespace {
+
+bool ReadFromString(void* context, uint64_t offset, uint8_t* header) {
+  const std::string* bytes = static_cast<const std::string*>(context);
+  if (offset + kMzfHeaderSize > bytes->size()) return false;
+  std::memcpy(header, bytes->data() + offset, kMzfHeaderSize);
+  return true;
+}
+
+}  // namespace
+
+// A tape is two or more whole MZF files back to back, each after the first of a type other than
+// 0, the last ending at the end of the bytes; anything else is one MZF file.
+TEST(MztChain, TellsATapeFromOneFile) {
+  const std::string one = Mzf(1, "ONE", "abc");
+  const std::string two = Mzf(2, "TWO", std::string(300, 'x'));
+  const std::string empty = Mzf(5, "EMPTY", "");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int files;
+    bool tape;
+  };
+  const Case cases[] = {
+      {"one file", one, 1, false},
+      {"two files", one + two, 2, true},
+      {"three, one of them empty", one + empty + two, 3, true},
+      {"a file and bytes behind it", one + "xyz", 1, false},
+      {"two files and a byte", one + two + "!", 2, false},
+      {"the second cut short", one + two.substr(0, two.size() - 1), 1, false},
+      {"a second header of type 0", one + Mzf(0, "ZERO", "z"), 1, false},
+      {"a header cut short", one + two.substr(0, 100), 1, false},
+      {"the first file cut short", one.substr(0, one.size() - 1), 0, false},
+  };
+  for (const Case& c : cases) {
+    MztChain chain = FollowMztChain(c.bytes.size(), ReadFromString, const_cast<std::string*>(&c.bytes));
+    EXPECT_EQ(chain.files, c.files) << c.what;
+    EXPECT_EQ(IsMztTape(chain, c.bytes.size()), c.tape) << c.what;
+  }
+  EXPECT_EQ(MztFileLength(reinterpret_cast<const uint8_t*>(two.data())), 128u + 300u);
 }

@@ -45,6 +45,13 @@ std::map<std::string, std::string> UserFolder(const TempDir& dir) {
   return files;
 }
 
+// Where --help sends the reader: the manual page on Linux, the text file that the Windows zip
+// carries beside the program.
+std::string ManualPlace(const std::string& command) {
+  if (TestingWindowsPrograms()) return command + ".txt, beside " + command + ".exe";
+  return "man " + command + " (in the source tree: man -l docs/" + command + ".1)";
+}
+
 }  // namespace
 
 TEST(HelpAndVersion, ALoneWordAnswersAndTouchesNoFile) {
@@ -64,8 +71,7 @@ TEST(HelpAndVersion, ALoneWordAnswersAndTouchesNoFile) {
     EXPECT_EQ(help.out.rfind("usage: " + program.command + " ", 0), 0u) << help.out;
     const std::string tail = "\n  " + program.command + " --help      prints this text\n  " +
                              program.command + " --version   prints the version\n\n" +
-                             "The manual page: man " + program.command +
-                             " (in the source tree: man -l docs/" + program.command + ".1).\n";
+                             "The manual page: " + ManualPlace(program.command) + ".\n";
     ASSERT_GE(help.out.size(), tail.size());
     EXPECT_EQ(help.out.substr(help.out.size() - tail.size()), tail);
     ExpectFiles(dir, files);
@@ -73,8 +79,8 @@ TEST(HelpAndVersion, ALoneWordAnswersAndTouchesNoFile) {
 }
 
 // Anywhere but alone the words are what they always were: a file name for Velkor and Pandrel,
-// an unknown command for Drasil and mztape (mztape's --help followed by more still prints its
-// usage).
+// an unknown command for Drasil, mztape and mzbasic (--help followed by more, or -h, prints the
+// usage of mztape and mzbasic).
 TEST(HelpAndVersion, NotAloneTheWordsKeepTheirOldMeaning) {
   const std::string pandrelOne =
       " 1: 'ONE'                 000008   0003  1200  1200\n"
@@ -83,6 +89,11 @@ TEST(HelpAndVersion, NotAloneTheWordsKeepTheirOldMeaning) {
       "usage: mztape decode [-k] [--report REPORT.html] RECORDING...\n"
       "       mztape scan [--report REPORT.html] RECORDING...\n"
       "       mztape encode [-o OUT.wav] [-r RATE] [--bits 8|16] [--fast] [--invert] FILE...\n";
+  const std::string mzbasicUsage =
+      "usage: mzbasic list [-d tape|disk|mz700] [-o OUT] FILE...\n"
+      "       mzbasic tokenize [-d tape|disk|mz700] [-n NAME] [-o OUT.mzf] [--load ADDR]\n"
+      "                        [--exec ADDR] [--type 2|5] FILE...\n"
+      "       mzbasic --help | --version\n";
   struct Case {
     std::string (*exe)();
     std::vector<std::string> args;
@@ -112,6 +123,11 @@ TEST(HelpAndVersion, NotAloneTheWordsKeepTheirOldMeaning) {
       {MztapeExe, {"--help", "x"}, 0, mztapeUsage},
       {MztapeExe, {"-h"}, 0, mztapeUsage},
       {MztapeExe, {"decode", "--help"}, 1, "", "mztape: decode: unknown option --help\n" + mztapeUsage},
+      // The two programs of commands take -h alike.
+      {MzbasicExe, {"-h"}, 0, mzbasicUsage},
+      {MzbasicExe, {"--help", "x"}, 0, mzbasicUsage},
+      {MzbasicExe, {"--version", "x"}, 1, "", "mzbasic: unknown command --version\n" + mzbasicUsage},
+      {MzbasicExe, {}, 1, "", "mzbasic: no command given\n" + mzbasicUsage},
   };
   for (const Case& c : cases) {
     std::string shown;

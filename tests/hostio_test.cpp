@@ -75,6 +75,36 @@ TEST(HostFiles, PathsSplitAsTheHostSplitsThem) {
   }
 }
 
+// A stem is the file name without its last extension; a name that begins with its only dot is
+// all stem. Folders go as the host splits them: on Linux a backslash is part of a name.
+TEST(HostFiles, StemsAreTakenAsTheHostSplitsPaths) {
+  struct Case {
+    const char* path;
+    const char* onLinux;
+    const char* onWindows;
+  };
+  const Case cases[] = {
+      {"tape.wav", "tape", "tape"},
+      {"a/b/side a.wav", "side a", "side a"},
+      {"a_very_long_recording_name_here.wav", "a_very_long_recording_name_here",
+       "a_very_long_recording_name_here"},
+      {"x.tar.gz", "x.tar", "x.tar"},
+      {".profile", ".profile", ".profile"},
+      {"dir/", "", ""},
+      {"noext", "noext", "noext"},
+      {"dir\\prog.txt", "dir\\prog", "prog"},
+      {"..\\Tapes\\side a.wav", "..\\Tapes\\side a", "side a"},
+      {"D:\\Tapes\\side a.wav", "D:\\Tapes\\side a", "side a"},
+      {"C:x.mzf", "C:x", "x"},
+      {"a.b/c", "c", "c"},
+  };
+  for (const Case& c : cases) {
+    PathStem stem = PathStemOf(c.path);
+    EXPECT_EQ(std::string(stem.begin, stem.length), kHostChangesNames ? c.onWindows : c.onLinux)
+        << c.path;
+  }
+}
+
 TEST(HostFiles, NamesAreMadeHoldable) {
   char name[16] = "a:b.mzf";
   MakeHostFileName(name);

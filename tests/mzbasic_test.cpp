@@ -159,6 +159,37 @@ TEST(MzbasicProgram, BareProgramBytesAreListedInTheDialectGiven) {
   EXPECT_EQ(run.out, "#dialect mz700\r\n10 PRINT \"Hi{CLR}\":GOTO 10\r\n20 A=0.01:\r\n");
 }
 
+// A name is split into folders as the host splits paths: on Linux a backslash is part of a file
+// name, so `dir\prog.txt` is one file in this folder and its program is named after all of it;
+// on Windows it is prog.txt in the folder dir.
+TEST(MzbasicProgram, TheFileNameIsTakenAsTheHostSplitsPaths) {
+  TempDir dir;
+  const std::string text = "10 PRINT \"HI\"\n";
+  std::map<std::string, std::string> expected;
+  if (TestingWindowsPrograms()) {
+    dir.MakeDir("dir");
+    dir.Write("dir/prog.txt", text);
+    expected = {{"dir", "<dir>"}};
+  } else {
+    dir.Write("dir\\prog.txt", text);
+    expected = {{"dir\\prog.txt", text}};
+  }
+  RunResult run = RunProgram(MzbasicExe(), {"tokenize", "dir\\prog.txt"}, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const std::string written = TestingWindowsPrograms() ? "prog.mzf" : "dir\\prog.mzf";
+  EXPECT_EQ(run.out, "dir\\prog.txt: 13 bytes, type 5, load 6BCF, exec 0000 -> " + written + "\n");
+  std::map<std::string, std::string> files = dir.Files();
+  ASSERT_EQ(files.count(written), 1u);
+  // The program's name, in the machine's lower-case codes: "dir\prog" or "prog".
+  const std::string name = TestingWindowsPrograms()
+                               ? Bytes({0x9E, 0x9D, 0xB7, 0x97, 0x0D})
+                               : Bytes({0x9C, 0xA6, 0x9D, 0x5C, 0x9E, 0x9D, 0xB7, 0x97, 0x0D});
+  EXPECT_EQ(files[written].substr(1, name.size()), name);
+  files.erase(written);
+  EXPECT_TRUE(files == expected);
+}
+
 TEST(MzbasicProgram, HelpVersionAndUsageErrors) {
   TempDir dir;
   RunResult help = RunProgram(MzbasicExe(), {"--help"}, dir.path());

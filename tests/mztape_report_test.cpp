@@ -17,33 +17,13 @@
 #include "cassette/recording.h"
 #include "tests/support/process.h"
 #include "tests/support/tape_degrade.h"
+#include "tests/support/wav.h"
 
 namespace {
 
 constexpr uint32_t kRate = 44100;
 // The machine's form (two copies of each block) with shorter gaps, to keep the recordings short.
-constexpr TapeForm kTwoCopies = {3000, 2000, true};
-
-std::string Le(uint32_t value, int bytes) {
-  std::string out;
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return out;
-}
-
-// A 16-bit PCM WAV file of interleaved frames.
-std::string Wav16(const Samples& frames, uint32_t rate, int channels) {
-  std::string data;
-  data.reserve(frames.size() * 2);
-  for (float x : frames) {
-    double v = std::lround(std::fmax(-1.0, std::fmin(1.0, static_cast<double>(x))) * 32767.0);
-    data += Le(static_cast<uint32_t>(static_cast<int32_t>(v)), 2);
-  }
-  uint32_t align = static_cast<uint32_t>(channels) * 2;
-  std::string fmt = Le(1, 2) + Le(static_cast<uint32_t>(channels), 2) + Le(rate, 4) +
-                    Le(rate * align, 4) + Le(align, 2) + Le(16, 2);
-  std::string chunks = "fmt " + Le(16, 4) + fmt + "data" + Le(static_cast<uint32_t>(data.size()), 4) + data;
-  return "RIFF" + Le(static_cast<uint32_t>(4 + chunks.size()), 4) + "WAVE" + chunks;
-}
+constexpr TapeForm kTwoCopies = TapeFormWithGaps(kConventionalForm, "two copies", 3000, 2000, 2);
 
 // A program on the PATH, or "" when there is none.
 std::string OnPath(const std::string& name) {
@@ -221,7 +201,7 @@ TEST(MztapeReport, DamageShowsWhereItWasDone) {
     TempDir dir;
     Samples s = clean;
     c.damage(&s, t);
-    dir.Write("tape.wav", Wav16(s, kRate, 1));
+    dir.Write("tape.wav", WavOfFrames(s, kRate, 1));
     RunResult run = RunProgram(MztapeExe(), {"scan", "tape.wav"}, dir.path());
     EXPECT_EQ(run.status, c.exitStatus) << run.out;
     EXPECT_EQ(run.err, "");
@@ -295,7 +275,7 @@ TEST(MztapeReport, LevelSpeedAndPolarityFindings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    dir.Write("tape.wav", Wav16(c.make(), kRate, 1));
+    dir.Write("tape.wav", WavOfFrames(c.make(), kRate, 1));
     RunResult run = RunProgram(MztapeExe(), {"decode", "--report", "look.html", "tape.wav"}, dir.path());
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.err, "");
@@ -346,7 +326,7 @@ TEST(MztapeReport, OddRecordingsGiveAValidReport) {
   std::vector<std::string> names;
   for (const Case& c : cases) {
     std::string name = "odd" + std::to_string(names.size()) + ".wav";
-    dir.Write(name, Wav16(c.make(), c.rate, c.channels));
+    dir.Write(name, WavOfFrames(c.make(), c.rate, c.channels));
     names.push_back(name);
   }
   std::vector<std::string> args = {"scan", "--report", "all.html"};
@@ -382,7 +362,7 @@ TEST(MztapeReport, SizeIsBoundedWhateverTheDamage) {
     Dropout(&s, rate, t[i].bodyCopy[1] + 1.2, 20);
   }
   TempDir dir;
-  dir.Write("many.wav", Wav16(s, rate, 1));
+  dir.Write("many.wav", WavOfFrames(s, rate, 1));
   RunResult run = RunProgram(MztapeExe(), {"scan", "many.wav"}, dir.path());
   EXPECT_EQ(run.err, "");
   std::string html = dir.Read("many.html");
@@ -396,10 +376,10 @@ TEST(MztapeReport, SizeIsBoundedWhateverTheDamage) {
 }
 
 // Where the report goes: never over a recording, never a half-written file, one name per
-// recording of a scan.
+// recording of a scan, named by the recording's whole name; and a line says which.
 TEST(MztapeReport, WhereTheReportGoes) {
   const TapeTestFile file = MakeTapeTestFile("WHERE", 1, 100, 8);
-  const std::string wav = Wav16(EncodeFiles({file}, 22050, kFastForm), 22050, 1);
+  const std::string wav = WavOfFrames(EncodeFiles({file}, 22050, kFastForm), 22050, 1);
   {
     TempDir dir;
     dir.Write("tape.wav", wav);
@@ -432,6 +412,43 @@ TEST(MztapeReport, WhereTheReportGoes) {
     EXPECT_NE(dir.Read("tape.html").find("<h2>a/tape.wav</h2>"), std::string::npos);
     EXPECT_NE(dir.Read("tape-2.html").find("<h2>b/tape.wav</h2>"), std::string::npos);
     EXPECT_EQ(dir.Files().size(), 4u) << "two folders and two reports, no MZF file";
+    EXPECT_NE(r.out.find("files: 1 sound, 0 damaged\nreport: tape.html\nb/tape.wav: "), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.substr(r.out.rfind("files: ")), "files: 1 sound, 0 damaged\nreport: tape-2.html\n");
+  }
+  {
+    // The name tried is the one the message names.
+    TempDir dir;
+    dir.MakeDir("a");
+    dir.MakeDir("b");
+    dir.Write("a/tape.wav", wav);
+    dir.Write("b/tape.wav", wav);
+    dir.MakeDir("tape-2.html");
+    RunResult r = RunProgram(MztapeExe(), {"scan", "a/tape.wav", "b/tape.wav"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "mztape: cannot write 'tape-2.html'\n");
+    EXPECT_NE(r.out.find("report: tape.html\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("report: tape-2"), std::string::npos) << r.out;
+  }
+  {
+    // The whole stem, however long.
+    TempDir dir;
+    const std::string stem = "a_very_long_recording_name_here, side 2.take 1";
+    dir.MakeDir("in");
+    dir.Write("in/" + stem + ".wav", wav);
+    RunResult r = RunProgram(MztapeExe(), {"scan", "in/" + stem + ".wav"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(dir.Exists(stem + ".html"));
+    EXPECT_EQ(r.out.substr(r.out.find("files: ")),
+              "files: 1 sound, 0 damaged\nreport: " + stem + ".html\n");
+  }
+  {
+    // One report for the run: said once, after the last recording.
+    TempDir dir;
+    dir.Write("tape.wav", wav);
+    RunResult r = RunProgram(MztapeExe(), {"decode", "--report", "look.html", "tape.wav"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(r.out.find("files: ")), "files: 1 sound, 0 damaged\nreport: look.html\n");
   }
 }
 
@@ -491,7 +508,7 @@ TEST(MztapeReport, ChromiumDrawsIt) {
   Dropout(&s, kRate, t.bodyCopy[0] + 0.2, 20);
   Dropout(&s, kRate, t.bodyCopy[1] + 0.4, 20);
   TempDir dir;
-  dir.Write("tape.wav", Wav16(s, kRate, 1));
+  dir.Write("tape.wav", WavOfFrames(s, kRate, 1));
   RunResult run = RunProgram(MztapeExe(), {"scan", "tape.wav"}, dir.path());
   ASSERT_EQ(run.status, 0) << run.out;
   dir.MakeDir("profile");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/wav.h"
 
 namespace {
 
@@ -48,16 +49,6 @@ std::string Body(size_t length, unsigned seed) {
   std::string body(length, '\0');
   for (size_t i = 0; i < length; ++i) body[i] = static_cast<char>((i * seed + i / 7 + seed) & 0xFF);
   return body;
-}
-
-// A WAV file of `data` (interleaved samples as stored) with the given format tag.
-std::string Wav(uint32_t rate, int channels, int bits, const std::string& data, unsigned tag = 1) {
-  unsigned align = static_cast<unsigned>(channels * bits / 8);
-  std::string fmt = Le16(tag) + Le16(static_cast<unsigned>(channels)) + Le32(rate) +
-                    Le32(rate * align) + Le16(align) + Le16(static_cast<unsigned>(bits));
-  std::string chunks = "fmt " + Le32(static_cast<uint32_t>(fmt.size())) + fmt + "data" +
-                       Le32(static_cast<uint32_t>(data.size())) + data;
-  return "RIFF" + Le32(static_cast<uint32_t>(4 + chunks.size())) + "WAVE" + chunks;
 }
 
 struct WavFile {
@@ -297,10 +288,10 @@ TEST(MztapeDecode, InputsThatCannotBeReadAreNamedWithTheReason) {
   dir.MakeDir("folder");
   dir.Write("text.wav", "RIFF? no, just some text\n");
   dir.Write("empty.wav", "");
-  dir.Write("mpeg4.wav", Wav(44100, 1, 16, std::string(200, '\0'), 0x1234));
-  dir.Write("broken.wav", Wav(44100, 1, 16, std::string(200, '\0')).substr(0, 30));
-  dir.Write("slow.wav", Wav(4000, 1, 16, std::string(200, '\0')));
-  dir.Write("nine.wav", Wav(44100, 9, 16, std::string(180, '\0')));
+  dir.Write("mpeg4.wav", WavBytes(44100, 1, 16, std::string(200, '\0'), 0x1234));
+  dir.Write("broken.wav", WavBytes(44100, 1, 16, std::string(200, '\0')).substr(0, 30));
+  dir.Write("slow.wav", WavBytes(4000, 1, 16, std::string(200, '\0')));
+  dir.Write("nine.wav", WavBytes(44100, 9, 16, std::string(180, '\0')));
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"gone.wav", "no such file"},
       {"folder", "Is a directory"},
@@ -323,8 +314,8 @@ TEST(MztapeDecode, InputsThatCannotBeReadAreNamedWithTheReason) {
 
 TEST(MztapeDecode, ARecordingWithoutAnyFile) {
   TempDir dir;
-  dir.Write("quiet.wav", Wav(22050, 1, 16, std::string(22050 * 2 * 3 / 2, '\0')));
-  dir.Write("hiss.wav", Wav(8000, 2, 8, Body(16000 * 2, 77)));
+  dir.Write("quiet.wav", WavBytes(22050, 1, 16, std::string(22050 * 2 * 3 / 2, '\0')));
+  dir.Write("hiss.wav", WavBytes(8000, 2, 8, Body(16000 * 2, 77)));
   RunResult r = Mztape(dir, {"decode", "quiet.wav", "hiss.wav"});
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out,
@@ -601,10 +592,10 @@ TEST(MztapeRoundTrip, EncodingsAndChannels) {
               Le16(static_cast<uint16_t>(static_cast<int16_t>(s)));
     u8 += static_cast<char>(128 + s / 256);
   }
-  dir.Write("s24.wav", Wav(22050, 1, 24, s24));
-  dir.Write("f32.wav", Wav(22050, 1, 32, f32, 3));
-  dir.Write("stereo.wav", Wav(22050, 2, 16, stereo));
-  dir.Write("u8.wav", Wav(22050, 1, 8, u8));
+  dir.Write("s24.wav", WavBytes(22050, 1, 24, s24));
+  dir.Write("f32.wav", WavBytes(22050, 1, 32, f32, 3));
+  dir.Write("stereo.wav", WavBytes(22050, 2, 16, stereo));
+  dir.Write("u8.wav", WavBytes(22050, 1, 8, u8));
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"s24.wav", "24-bit, 1 channel"},
       {"f32.wav", "32-bit float, 1 channel"},
@@ -697,7 +688,7 @@ TEST(MztapeDamaged, AFailedFirstCopyIsReadFromTheSecond) {
   // 30 pulses of the header's first copy and of the body's first copy go silent.
   Silence(&samples, layout, marks[0].header[0] + 200, marks[0].header[0] + 260);
   Silence(&samples, layout, marks[0].body[0] + 300, marks[0].body[0] + 360);
-  dir.Write("tape.wav", Wav(22050, 1, 16, Samples16(samples)));
+  dir.Write("tape.wav", WavBytes(22050, 1, 16, Samples16(samples)));
   RunResult d = Mztape(dir, {"decode", "tape.wav"});
   EXPECT_EQ(d.status, 0);
   EXPECT_EQ(d.err, "");
@@ -720,7 +711,7 @@ TEST(MztapeDamaged, BothCopiesFailedOrCutShort) {
   Silence(&samples, layout, marks[0].body[1] + 300, marks[0].body[1] + 340);
   size_t end = static_cast<size_t>(SegmentStart(layout, marks[1].body[0] + 18 * 30, 22050));
   samples.resize(end);
-  dir.Write("tape.wav", Wav(22050, 1, 16, Samples16(samples)));
+  dir.Write("tape.wav", WavBytes(22050, 1, 16, Samples16(samples)));
 
   for (bool keep : {false, true}) {
     std::vector<std::string> args = {"decode"};
@@ -761,7 +752,7 @@ TEST(MztapeDamaged, BothCopiesFailedOrCutShort) {
   }
   // With a recording of no file, and one that cannot be read: damage outranks the empty one,
   // the unreadable outranks both.
-  dir.Write("quiet.wav", Wav(22050, 1, 16, std::string(2000, '\0')));
+  dir.Write("quiet.wav", WavBytes(22050, 1, 16, std::string(2000, '\0')));
   EXPECT_EQ(Mztape(dir, {"decode", "quiet.wav", "tape.wav"}).status, 2);
   EXPECT_EQ(Mztape(dir, {"decode", "tape.wav", "quiet.wav"}).status, 2);
   EXPECT_EQ(Mztape(dir, {"decode", "gone.wav", "tape.wav", "quiet.wav"}).status, 1);
@@ -823,7 +814,7 @@ TEST(MztapeHostileInput, DecodeEndsCleanly) {
   const uint32_t kOddFloats[] = {0x7FC00000u, 0x7F800000u, 0xFF800000u, 0x7F7FFFFFu, 0x00000001u,
                                  0xC0000000u, 0x3F800000u, 0xBF800000u};
   for (int i = 0; i < 4000; ++i) floats += Le32(kOddFloats[(i / 3) % 8]);
-  std::string lying = Wav(44100, 1, 16, noise);
+  std::string lying = WavBytes(44100, 1, 16, noise);
   lying.replace(40, 4, Le32(0x7FFFFFF0u));  // a data chunk far longer than the file
   std::string square;  // pulses of every length from 1 to 200 samples
   for (int length = 1; length <= 200; ++length) {
@@ -833,12 +824,12 @@ TEST(MztapeHostileInput, DecodeEndsCleanly) {
     }
   }
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"noise8.wav", Wav(8000, 1, 8, noise)},
-      {"noise192k.wav", Wav(192000, 1, 16, noise)},
-      {"eight.wav", Wav(8000, 8, 16, noise)},
-      {"floats.wav", Wav(11025, 2, 32, floats, 3)},
+      {"noise8.wav", WavBytes(8000, 1, 8, noise)},
+      {"noise192k.wav", WavBytes(192000, 1, 16, noise)},
+      {"eight.wav", WavBytes(8000, 8, 16, noise)},
+      {"floats.wav", WavBytes(11025, 2, 32, floats, 3)},
       {"lying.wav", lying},
-      {"square.wav", Wav(22050, 1, 8, square)},
+      {"square.wav", WavBytes(22050, 1, 8, square)},
   };
   for (const auto& c : cases) {
     dir.Write(c.first, c.second);

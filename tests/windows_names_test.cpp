@@ -123,6 +123,29 @@ TEST(WindowsPaths, MztapeNamesTheRecordingWithoutTheFolders) {
   EXPECT_TRUE(dir.Exists("y.wav"));
 }
 
+// mztape scan names each report after its recording without the folders, and says so.
+TEST(WindowsPaths, MztapeScanNamesTheReportWithoutTheFolders) {
+  if (!TestingWindowsPrograms()) GTEST_SKIP() << "'\\' is part of a Linux file name";
+  TempDir dir;
+  dir.MakeDir("Tapes");
+  dir.MakeDir("work");
+  dir.Write("x.mzf", Mzf(1, "X", "data"));
+  RunResult encode =
+      RunProgram(MztapeExe(), {"encode", "--fast", "-r", "22050", "-o", "tape.wav", "x.mzf"}, dir.path());
+  ASSERT_EQ(encode.status, 0) << encode.err;
+  dir.Write("Tapes/side a.wav", dir.Read("tape.wav"));
+  dir.Write("Tapes/side b.wav", dir.Read("tape.wav"));
+  std::string drivePath = "Z:" + dir.Path("Tapes/side b.wav");
+  for (char& c : drivePath) c = c == '/' ? '\\' : c;
+  RunResult scan = RunProgram(MztapeExe(), {"scan", "..\\Tapes\\side a.wav", drivePath}, dir.Path("work"));
+  EXPECT_EQ(scan.status, 0) << scan.err;
+  EXPECT_TRUE(dir.Exists("work/side a.html"));
+  EXPECT_TRUE(dir.Exists("work/side b.html"));
+  EXPECT_NE(scan.out.find("report: side a.html\n"), std::string::npos) << scan.out;
+  EXPECT_NE(scan.out.find("report: side b.html\n"), std::string::npos) << scan.out;
+  EXPECT_EQ(dir.FilesIn("work").size(), 2u);
+}
+
 // File names outside ASCII reach the programs whole and are written as given (UTF-8 on Linux,
 // through the wide-character calls on Windows).
 TEST(WindowsPaths, NamesOutsideAscii) {

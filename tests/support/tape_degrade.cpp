@@ -17,10 +17,11 @@ void AppendSamples(void* context, const float* samples, size_t count) {
 }
 
 // Time of a block copy: every byte a start bit and eight bits, the check, the long pulse after.
-double CopyUs(const std::string& data) {
-  auto byteUs = [](unsigned value) {
+double CopyUs(const TapeForm& form, const std::string& data) {
+  const double longUs = Us(PulseNs(form.longPulse)), shortUs = Us(PulseNs(form.shortPulse));
+  auto byteUs = [&](unsigned value) {
     int ones = std::popcount(value);
-    return kLongPulseUs + ones * kLongPulseUs + (8 - ones) * kShortPulseUs;
+    return longUs + ones * longUs + (8 - ones) * shortUs;
   };
   double us = 0;
   unsigned check = 0;
@@ -28,20 +29,22 @@ double CopyUs(const std::string& data) {
     us += byteUs(c);
     check += static_cast<unsigned>(std::popcount(static_cast<unsigned>(c)));
   }
-  return us + byteUs((check >> 8) & 0xFF) + byteUs(check & 0xFF) + kLongPulseUs;
+  return us + byteUs((check >> 8) & 0xFF) + byteUs(check & 0xFF) + longUs;
 }
 
-// The two copies of a block after `at` us; returns the time after the block.
-double BlockLayout(double at, int gap, int mark, const std::string& data, bool twoCopies,
-                   double* copies) {
-  at += gap * kShortPulseUs + mark * (kLongPulseUs + kShortPulseUs) + kLongPulseUs;
+// The copies of a block after `at` us (the second -1 when there is one); returns the time after
+// the block.
+double BlockLayout(double at, const TapeForm& form, uint32_t gap, const TapeMarkShape& mark,
+                   const std::string& data, double* copies) {
+  const double longUs = Us(PulseNs(form.longPulse)), shortUs = Us(PulseNs(form.shortPulse));
+  at += gap * shortUs + mark.longs * longUs + mark.shorts * shortUs + longUs;
   copies[0] = at / 1e6;
-  at += CopyUs(data);
+  at += CopyUs(form, data);
   copies[1] = -1;
-  if (!twoCopies) return at;
-  at += kCopyGapPulses * kShortPulseUs;
+  if (form.copies < 2) return at;
+  at += form.spacerPulses * shortUs;
   copies[1] = at / 1e6;
-  return at + CopyUs(data);
+  return at + CopyUs(form, data);
 }
 
 void OnePole(Samples* s, double gain, bool highPass) {
@@ -102,9 +105,9 @@ Samples EncodeFiles(const std::vector<TapeTestFile>& files, uint32_t rate, const
   StartTapeEncoder(&encoder, rate, invert, AppendSamples, &out);
   EncodeSilence(&encoder, silenceMs * 1000);
   for (const TapeTestFile& f : files) {
-    EncodeTapeFile(&encoder, reinterpret_cast<const uint8_t*>(f.header.data()),
+    EncodeTapeFile(&encoder, form, reinterpret_cast<const uint8_t*>(f.header.data()),
                    reinterpret_cast<const uint8_t*>(f.body.data()),
-                   static_cast<uint16_t>(f.body.size()), form);
+                   static_cast<uint16_t>(f.body.size()));
     EncodeSilence(&encoder, silenceMs * 1000);
   }
   FinishTapeEncoder(&encoder);
@@ -117,10 +120,8 @@ std::vector<BlockTimes> LayoutTimes(const std::vector<TapeTestFile>& files, cons
   double at = silenceMs * 1000.0;
   for (const TapeTestFile& f : files) {
     BlockTimes t{};
-    at = BlockLayout(at, form.longGapPulses, kLongMarkPulses, f.header, form.twoCopies,
-                     t.headerCopy);
-    at = BlockLayout(at, form.shortGapPulses, kShortMarkPulses, f.body, form.twoCopies,
-                     t.bodyCopy);
+    at = BlockLayout(at, form, form.headerGapPulses, form.headerMark, f.header, t.headerCopy);
+    at = BlockLayout(at, form, form.bodyGapPulses, form.bodyMark, f.body, t.bodyCopy);
     t.fileEnd = at / 1e6;
     times.push_back(t);
     at += silenceMs * 1000.0;

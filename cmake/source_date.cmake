@@ -11,7 +11,8 @@ function(mz_source_date_epoch source variable)
     find_program(MZ_GIT git)
     if(MZ_GIT)
       execute_process(COMMAND ${MZ_GIT} -C ${source} log -1 --format=%ct
-        OUTPUT_VARIABLE committed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
+        OUTPUT_VARIABLE committed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
+        RESULT_VARIABLE failed)
       if(NOT failed AND committed MATCHES "^[0-9]+$")
         set(epoch ${committed})
       endif()

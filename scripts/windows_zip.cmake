@@ -59,7 +59,8 @@ endif()
 # zip -X leaves out the extra fields (owner, times besides the DOS time); the DOS time is local
 # time, so the zone is UTC.
 file(REMOVE ${BUILD}/${name}.zip)
-execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${ZIP} -q -X -9 ${name}.zip ${name}/ ${entries}
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${ZIP} -q -X -9 ${name}.zip ${name}/ ${entries}
   WORKING_DIRECTORY ${BUILD} RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "cannot pack ${name}.zip")

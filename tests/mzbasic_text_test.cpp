@@ -73,8 +73,8 @@ bool ExpectRoundTrip(const std::string& what, BasicDialect d, const std::string&
   EXPECT_EQ(diagnostics.warnings.size(), pastTheEnd ? 1u : 0u);
   if (pastTheEnd && diagnostics.warnings.size() == 1) {
     // at the #load line, the third
-    EXPECT_EQ(diagnostics.warnings[0].rfind("3: " + std::to_string(mzf.size() - 128) + " bytes from ", 0),
-              0u) << diagnostics.warnings[0];
+    const std::string start = "3: " + std::to_string(mzf.size() - 128) + " bytes from ";
+    EXPECT_EQ(diagnostics.warnings[0].rfind(start, 0), 0u) << diagnostics.warnings[0];
   }
   EXPECT_EQ(back.size(), mzf.size());
   EXPECT_TRUE(back == mzf) << text;

@@ -88,7 +88,8 @@ for n in $(seq 1 "$sessions"); do
     fi
   done
   if [ -n "$missing" ]; then
-    echo "session $n, beginning \"$(head -1 "$session")\", skipped:$missing not at hand in $real_media"
+    echo "session $n, beginning \"$(head -1 "$session")\", skipped:$missing" \
+      "not at hand in $real_media"
     skipped="$skipped $n"
     continue
   fi

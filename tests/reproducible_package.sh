@@ -34,5 +34,6 @@ if ! cmp "$first" "$deb"; then
   done
 fi
 
-[ $failures -eq 0 ] && echo "$(basename "$deb"): the same bytes packed twice, no build path in the programs"
+[ $failures -eq 0 ] &&
+  echo "$(basename "$deb"): the same bytes packed twice, no build path in the programs"
 [ $failures -eq 0 ]

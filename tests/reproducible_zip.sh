@@ -28,4 +28,5 @@ if ! cmp "$scratch/first.zip" "$zip"; then
   cmp -l "$scratch/first.zip" "$zip" | head -n 20
   exit 1
 fi
-echo "$(basename "$zip"): the same bytes with its ${#programs[@]} programs linked and packed once more"
+echo "$(basename "$zip"): the same bytes with its ${#programs[@]} programs linked and packed once" \
+  "more"

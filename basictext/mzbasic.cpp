@@ -282,14 +282,14 @@ bool ParseAddress(const char* text, uint16_t* value) {
 }
 
 int RunCommand(Run* run, int argc, char** argv) {
-  int i = 0;
-  for (const char* option = nullptr; NextOption(argc, argv, &i, &option); ++i) {
+  OptionWords words = {argc, argv, 0};
+  for (const char* option = TakeOption(&words); option != nullptr; option = TakeOption(&words)) {
     bool tokenizeOnly = std::strcmp(option, "-n") == 0 || std::strcmp(option, "--load") == 0 ||
                         std::strcmp(option, "--exec") == 0 || std::strcmp(option, "--type") == 0;
     bool known = tokenizeOnly || std::strcmp(option, "-o") == 0 || std::strcmp(option, "-d") == 0;
     if (!known || (tokenizeOnly && !run->tokenize)) return UsageError("unknown option ", option);
-    if (i + 1 == argc) return UsageError("a value must follow ", option);
-    const char* value = argv[++i];
+    const char* value = TakeOptionValue(&words);
+    if (value == nullptr) return UsageError("a value must follow ", option);
     if (std::strcmp(option, "-o") == 0) {
       run->output = value;
     } else if (std::strcmp(option, "-d") == 0) {
@@ -315,6 +315,7 @@ int RunCommand(Run* run, int argc, char** argv) {
       (load ? run->options.load : run->options.exec) = address;
     }
   }
+  int i = words.at;
   if (i == argc) return UsageError("no file given", "");
   if (run->output != nullptr && argc - i > 1) {
     return UsageError("-o names the output of a single file", "");

@@ -6,18 +6,11 @@
 #include <string>
 
 #include "extractor/basic/listing.h"
+#include "tests/support/media.h"
 
 namespace {
 
 constexpr size_t kProgramSize = 65535;
-
-std::string Le16(size_t value) {
-  return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
-}
-
-std::string Record(int number, const std::string& text) {
-  return Le16(4 + text.size()) + Le16(static_cast<size_t>(number)) + text;
-}
 
 // The listing goes into one buffer, overwritten on every run.
 struct MemorySink {
@@ -53,44 +46,25 @@ std::string SingleLineProgram() {
   while (4 + text.size() + unit.size() + 1 <= kProgramSize) text += unit;
   text += std::string(kProgramSize - 4 - 1 - text.size(), 'A');
   text.push_back('\0');
-  return Le16(kProgramSize) + Le16(10) + text;
+  return Record(10, text);
 }
 
 // Short lines of MZ-700 BASIC with tokens, constants and strings, up to 65535 bytes.
 std::string ShortLinesProgram() {
-  const std::string texts[] = {
+  return RecordsFilling({
       std::string("\x41\xF4\x42\xF7\x0B\x01\x00\x00", 8),               // A =B + 1
       std::string("\x8F\x22\x48\x92\xB8\xB8\xB7\x22\x3B\x41\x00", 11),  // PRINT"Hello";A
       std::string("\x93\x41\xF5\x0B\x0A\x00\xE2\x0B\xE8\x03\x00", 11),  // IF A > 10 THEN 1000
       std::string("\x41\xF4\x15\x82\x49\x0F\xDA\x9E\xFC\xFF\x82\x28\x42\x29\x00", 15),
       std::string("\x94\x20\x31\x2C\x32\x2C\x33\x3A\x8D\x49\xF4\x0B\x01\x00\xE0\x0B\x09\x00\x00",
                   19),
-  };
-  std::string program;
-  int number = 10;
-  for (size_t i = 0;; ++i) {
-    std::string record = Record(number, texts[i % 5]);
-    if (program.size() + record.size() + 2 > kProgramSize) break;
-    program += record;
-    number += 10;
-  }
-  program += Le16(0);
-  program += std::string(kProgramSize - program.size(), '\0');
-  return program;
+  }, kProgramSize);
 }
 
 // Short lines full of constants in the exponent form, the formatter's slow path.
 std::string ExponentConstantsProgram() {
   const std::string constant = "\x15\x01\x00\x00\x00\x2C\x15\xFF\xFF\xFF\xFF\x2C";
-  std::string program;
-  for (int number = 1;; ++number) {
-    std::string record = Record(number, constant + constant + constant + std::string(1, '\0'));
-    if (program.size() + record.size() + 2 > kProgramSize) break;
-    program += record;
-  }
-  program += Le16(0);
-  program += std::string(kProgramSize - program.size(), '\0');
-  return program;
+  return RecordsFilling({constant + constant + constant + std::string(1, '\0')}, kProgramSize, 1, 1);
 }
 
 void BM_SingleLine(benchmark::State& state) { RunListing(state, SingleLineProgram()); }
@@ -99,9 +73,18 @@ void BM_ExponentConstants(benchmark::State& state) {
   RunListing(state, ExponentConstantsProgram());
 }
 
+// The crafted programs whose lines run on through the rest of the program: the listing stops past
+// 1 MiB, so each takes about as long as writing that much.
+void BM_RunOn(benchmark::State& state) {
+  NamedProgram c = RunOnPrograms()[static_cast<size_t>(state.range(0))];
+  state.SetLabel(c.what);
+  RunListing(state, c.program);
+}
+
 BENCHMARK(BM_SingleLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShortLines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExponentConstants)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RunOn)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

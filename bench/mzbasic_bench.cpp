@@ -8,29 +8,15 @@
 
 #include "basictext/exactlist.h"
 #include "basictext/tokenize.h"
+#include "tests/support/media.h"
 
 namespace {
 
 constexpr size_t kProgramSize = 65535;
 
-std::string Le16(size_t value) {
-  return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
-}
-
-// Records of `texts` in turn (each ending in its end byte) up to 65535 bytes with the end marker.
-std::string Fill(const std::vector<std::string>& texts) {
-  std::string program;
-  size_t number = 10;
-  for (size_t i = 0;; ++i) {
-    const std::string& text = texts[i % texts.size()];
-    std::string record = Le16(4 + text.size()) + Le16(number) + text;
-    if (program.size() + record.size() + 2 > kProgramSize) break;
-    program += record;
-    number += 10;
-  }
-  program += Le16(0);
-  return program + std::string(kProgramSize - program.size(), '\0');  // a trailing block
-}
+// Records of `texts` in turn (each ending in its end byte) up to 65535 bytes with the end marker,
+// then a trailing block of zeros.
+std::string Fill(const std::vector<std::string>& texts) { return RecordsFilling(texts, kProgramSize); }
 
 // MZ-700 BASIC as typed: tokens, line numbers, typed constants, strings, DATA and REM.
 std::string TypedProgram() {
@@ -48,7 +34,7 @@ std::string SingleLineProgram() {
   std::string text;
   while (4 + text.size() + unit.size() + 3 <= kProgramSize) text += unit;
   text.push_back('\0');
-  return Le16(4 + text.size()) + Le16(10) + text + Le16(0);
+  return Record(10, text) + Le16(0);
 }
 
 // Constants of random patterns, most of which no typed number gives: the search's slow path.
@@ -72,23 +58,17 @@ std::string TapeProgram() {
                std::string("\x88\x20\x41\xB6\x31\xB9\x20\x42\x20\xAD\x20\x32\x30\x0D", 14)});
 }
 
-const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+const uint8_t* At(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 std::string Header(const std::string& program, int type) {
-  std::string header(128, '\0');
-  header[0] = static_cast<char>(type);
-  header.replace(1, 5, "BENCH");
-  header[6] = '\r';
-  header[18] = static_cast<char>(program.size() & 0xFF);
-  header[19] = static_cast<char>(program.size() >> 8);
-  return header;
+  return MzfHeader(type, "BENCH", static_cast<int>(program.size()), 0, 0);
 }
 
 void RunList(benchmark::State& state, const std::string& program, BasicDialect dialect) {
   std::string header = Header(program, 5);
   for (auto _ : state) {
     std::string text;
-    ListExact(Bytes(header), Bytes(program), program.size(), dialect, &text);
+    ListExact(At(header), At(program), program.size(), dialect, &text);
     benchmark::DoNotOptimize(text.data());
     state.counters["text_bytes"] = static_cast<double>(text.size());
   }
@@ -100,7 +80,7 @@ void Ignore(void*, size_t, bool, const char*) {}
 void RunTokenize(benchmark::State& state, const std::string& program, BasicDialect dialect) {
   std::string header = Header(program, 5);
   std::string text;
-  ListExact(Bytes(header), Bytes(program), program.size(), dialect, &text);
+  ListExact(At(header), At(program), program.size(), dialect, &text);
   TokenizeOptions options = {};
   options.fileName = "BENCH";
   for (auto _ : state) {

@@ -264,11 +264,11 @@ int DecodeCommand(int argc, char** argv, bool scan) {
   StartOutputNames(&run->names, run->nameSlots, kNameSlots, run->nameText, kNameText);
   run->scan = scan;
   const char* command = scan ? "scan: " : "decode: ";
-  int first = 0;
-  for (const char* option = nullptr; NextOption(argc, argv, &first, &option); ++first) {
+  OptionWords words = {argc, argv, 0};
+  for (const char* option = TakeOption(&words); option != nullptr; option = TakeOption(&words)) {
     if (std::strcmp(option, "--report") == 0) {
-      if (first + 1 == argc) return MztapeUsageError(command, "a value must follow --report");
-      run->reportName = argv[++first];
+      run->reportName = TakeOptionValue(&words);
+      if (run->reportName == nullptr) return MztapeUsageError(command, "a value must follow --report");
     } else if (!scan && std::strcmp(option, "-k") == 0) {
       run->keepDamaged = true;
     } else {
@@ -277,6 +277,7 @@ int DecodeCommand(int argc, char** argv, bool scan) {
       return MztapeUsageError(message, option);
     }
   }
+  int first = words.at;
   if (first == argc) return MztapeUsageError(command, "no recording given");
   run->inputs = argv + first;
   run->inputCount = argc - first;

@@ -208,16 +208,16 @@ bool ParseNumber(const char* text, uint32_t low, uint32_t high, uint32_t* value)
 
 int EncodeCommand(int argc, char** argv) {
   EncodeOptions options = {nullptr, kDefaultRate, 16, &kConventionalForm, false, nullptr, 0};
-  int i = 0;
-  for (const char* option = nullptr; NextOption(argc, argv, &i, &option); ++i) {
+  OptionWords words = {argc, argv, 0};
+  for (const char* option = TakeOption(&words); option != nullptr; option = TakeOption(&words)) {
     if (std::strcmp(option, "--fast") == 0) {
       options.form = &kFastForm;
     } else if (std::strcmp(option, "--invert") == 0) {
       options.invert = true;
     } else if (std::strcmp(option, "-o") == 0 || std::strcmp(option, "-r") == 0 ||
                std::strcmp(option, "--bits") == 0) {
-      if (i + 1 == argc) return MztapeUsageError("encode: a value must follow ", option);
-      const char* value = argv[++i];
+      const char* value = TakeOptionValue(&words);
+      if (value == nullptr) return MztapeUsageError("encode: a value must follow ", option);
       uint32_t number = 0;
       if (option[1] == 'o') {
         options.output = value;
@@ -236,6 +236,7 @@ int EncodeCommand(int argc, char** argv) {
       return MztapeUsageError("encode: unknown option ", option);
     }
   }
+  int i = words.at;
   if (i == argc) return MztapeUsageError("encode: no file given", "");
   options.files = argv + i;
   options.fileCount = argc - i;

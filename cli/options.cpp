@@ -2,12 +2,15 @@
 
 #include <cstring>
 
-bool NextOption(int argc, char* const* argv, int* at, const char** option) {
-  if (*at >= argc || argv[*at][0] != '-' || argv[*at][1] == '\0') return false;
-  if (std::strcmp(argv[*at], "--") == 0) {
-    ++*at;
-    return false;
-  }
-  *option = argv[*at];
-  return true;
+const char* TakeOption(OptionWords* words) {
+  if (words->at >= words->argc) return nullptr;
+  const char* word = words->argv[words->at];
+  if (word[0] != '-' || word[1] == '\0') return nullptr;
+  ++words->at;
+  return std::strcmp(word, "--") == 0 ? nullptr : word;
+}
+
+const char* TakeOptionValue(OptionWords* words) {
+  if (words->at >= words->argc) return nullptr;
+  return words->argv[words->at++];
 }

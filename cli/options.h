@@ -1,9 +1,16 @@
-// The switches in front of a command's operands, as mztape's and mzbasic's commands take them:
-// every argument that begins with '-' and is more than "-", up to a "--" (passed over) or the
-// first operand.
+// The options in front of a command's files, as the programs of commands (mztape, mzbasic) take
+// them: every word that starts with '-' and is more than a lone "-" (which names a file), up to
+// the first other word. "--" ends them and is passed over, so a file may start with '-'.
 #pragma once
 
-// True when argv[*at] is a switch, with `*option` set to it. At "--" moves *at past it and
-// returns false, as it does at the first operand or the end. The caller moves *at past the
-// switch and any value it takes.
-bool NextOption(int argc, char* const* argv, int* at, const char** option);
+struct OptionWords {
+  int argc;
+  char** argv;
+  int at;  // the next word; once the options have ended, the first file
+};
+
+// The next option, or nullptr when the options end.
+const char* TakeOption(OptionWords* words);
+
+// The word behind an option that takes a value, or nullptr when the command line ends first.
+const char* TakeOptionValue(OptionWords* words);

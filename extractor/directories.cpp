@@ -48,7 +48,8 @@ void ListQdDirectory(VelkorRun* run, FILE* image) {
     }
     // The size is the header's: the data block's own length is not looked at.
     const QDHeaderStr* header = QdHeaderIn(record);
-    if (header->Name[0] == 0xAA && header->Name[1] == 0x55) break;  // untouched fill
+    // A name at an odd offset of untouched fill: no file stands here.
+    if (header->Name[0] == kQdFillOdd && header->Name[1] == kQdFillEven) break;
     uint8_t attribute = header->Attribute;
     if (attribute == 0) break;
     uint16_t size = Get16(header->Size);

@@ -7,6 +7,7 @@
 
 #include "formats/names.h"
 #include "formats/qd.h"
+#include "formats/ramdisk.h"
 #include "hostio/outnames.h"
 
 constexpr const char* kVelkorVersion = "1.6";
@@ -14,7 +15,6 @@ constexpr uint32_t kWorkBufferSize = 0x40000;  // 256 KiB
 constexpr int kEntryCapacity = 50;             // entries per run, over all input files
 constexpr int kQdRecordSize = kQdHeaderBlockSize;  // framing, QD header, "CRC"
 constexpr int kMztRecordSize = 128;            // an MZF header
-constexpr int kRamRecordSize = 35;             // a RAM-disk entry from its third byte
 // A base name as the host holds it: a '_' behind a device name, a number "-NN", ".mzf" while
 // it is made.
 constexpr int kHostBaseSize = kShownNameSize + 12;
@@ -40,7 +40,7 @@ struct VelkorRun {
   int inputCount;
   uint8_t qdEntries[kEntryCapacity][kQdRecordSize];
   uint8_t mztEntries[kEntryCapacity][kMztRecordSize];
-  uint8_t ramEntries[kEntryCapacity][kRamRecordSize];
+  RamEntryStr ramEntries[kEntryCapacity];
   // The base each entry's files got, so that two bases that only the host makes one (Windows)
   // are numbered apart: every entry's name and the name it was made from.
   OutputNames outputNames;

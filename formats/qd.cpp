@@ -13,12 +13,8 @@ const uint8_t kQdHead[kQdFillStart] = {0x00, kQdSync, kQdSync, kQdMark, 0x00, 'C
 
 void LayOutEmptyQdImage(uint8_t* image) {
   std::memcpy(image, kQdHead, sizeof kQdHead);
-  // The fill alternates 0x55 and 0xAA from 0x55 on; neither is a sync byte, so a search for
-  // the sync pair never stops inside untouched fill.
-  uint8_t fill = 0xAA;
   for (int offset = kQdFillStart; offset <= kQdFillEnd; ++offset) {
-    fill = static_cast<uint8_t>(~fill);
-    image[offset] = fill;
+    image[offset] = offset % 2 == 0 ? kQdFillEven : kQdFillOdd;
   }
   PutQdCheck(image + kQdClosingCheck);
 }

@@ -4,18 +4,18 @@
 // then an alternating fill up to a fixed end. Every block starts with a zero byte, the sync pair
 // 0x16 0x16 and the mark 0xA5, and ends with the three letters "CRC" where a real disk carries a
 // check value. The QD tool and the packer lay out their images through these functions, and
-// every reader finds its way through them by the offsets below.
+// every reader finds its way through them by the offsets below. Where the two writers differ,
+// each has its own header: qd_tool.h (an image held whole, added to in place) and qd_pack.h (an
+// image packed afresh).
 #pragma once
 
 #include <cstdint>
 
 #include "formats/mzf.h"
 
-// The QD tool's image: 61455 bytes (0xF00F), offsets 0 to 61454.
+// The standard image, the QD tool's: 61455 bytes (0xF00F), offsets 0 to 61454.
 constexpr int kQdImageSize = 61455;
 constexpr int kQdLastByte = kQdImageSize - 1;
-// The packer's image is at least 61471 bytes (0xF01F) long.
-constexpr int kQdPackerImageSize = 61471;
 
 constexpr int kQdHeadMark = 3;      // the head block's mark; its payload is the block count
 constexpr int kQdBlockCount = kQdHeadMark + 1;  // the block count, two blocks per file
@@ -24,6 +24,11 @@ constexpr int kQdFirstFile = kQdHeadSize;  // the first file's header block
 constexpr int kQdFillStart = 12;    // 0x55 0xAA ... from here
 constexpr int kQdFillEnd = 61450;   // ... to here, ending with 0x55
 constexpr int kQdClosingCheck = 61451;  // "CRC" of the empty image
+
+// The fill: 0x55 at even offsets, 0xAA at odd ones. Neither is a sync byte, so a search for the
+// sync pair never stops inside untouched fill.
+constexpr uint8_t kQdFillEven = 0x55;
+constexpr uint8_t kQdFillOdd = 0xAA;
 
 constexpr uint8_t kQdSync = 0x16;
 constexpr uint8_t kQdMark = 0xA5;

@@ -23,17 +23,21 @@ void Seed(const std::string& target, const std::string& name, const std::string&
 
 // A graphics-dialect BASIC program: 10 PRINT "HI";A+1.5
 std::string GraphicsProgram() {
-  std::string line = Le16(10) + Bytes({0x8F, 0x20, '"', 'H', 'I', '"', ';', 'A', 0xF7, 0x15, 0x81, 0x40, 0, 0, 0, 0});
-  return Le16(static_cast<int>(line.size()) + 2) + line + Le16(0);
+  return Record(BasicDialect::Graphics, 10,
+                Bytes({0x8F, 0x20, '"', 'H', 'I', '"', ';', 'A', 0xF7, 0x15, 0x81, 0x40, 0, 0, 0})) +
+         Le16(0);
 }
 
 // A tape-dialect BASIC program: 10 REM X / 20 PRINT A
 std::string TapeProgram() {
-  return Bytes({8, 0, 10, 0, 0x80, 0x20, 'X', 0x0D, 8, 0, 20, 0, 0x85, 0x20, 'A', 0x0D, 0, 0});
+  return Record(BasicDialect::Tape, 10, Bytes({0x80, 0x20, 'X'})) +
+         Record(BasicDialect::Tape, 20, Bytes({0x85, 0x20, 'A'})) + Le16(0);
 }
 
 // A disk-dialect BASIC program: 10 PRINT A+ 1
-std::string DiskProgram() { return Bytes({13, 0, 10, 0, 0x80, 0x88, 0x20, 'A', '+', 0x0B, 1, 0, 0, 0, 0}); }
+std::string DiskProgram() {
+  return Record(BasicDialect::Disk, 10, Bytes({0x80, 0x88, 0x20, 'A', '+', 0x0B, 1, 0})) + Le16(0);
+}
 
 // A mono 8000 Hz 8-bit WAV file of tape pulses: a short gap, a long tape mark, then bytes (each
 // a long start pulse and eight bits). Long pulses take 4 + 4 samples, short ones 2 + 2.
@@ -113,10 +117,13 @@ int main(int argc, char** argv) {
 
   // The listing targets put a first line of their dialect in front of these.
   const std::string lines[] = {
-      Bytes({8, 0, 20, 0, 0x85, 0x20, 'A', 0x0D, 0, 0}),                        // tape: PRINT A
-      Bytes({0x0E, 0, 30, 0, 0x80, 0x88, '"', 'H', 0xA1, '"', 0x27, 'X', 0, 0, 0}),  // disk
-      Bytes({0x14, 0, 40, 0, 0x94, 0x20, '1', ',', '2', ':', 0x8F, 0x20, 0x15, 0x81, 0x40, 0, 0, 0, 0, 0, 0, 0}),
-      Bytes({0x0A, 0, 50, 0, 0xFE, 0x97, 0x20, 0x11, 0x1F, 0, 0, 0}),           // graphics: CIRCLE $1f
+      Record(BasicDialect::Tape, 20, Bytes({0x85, 0x20, 'A'})) + Le16(0),  // tape: PRINT A
+      Record(BasicDialect::Disk, 30, Bytes({0x80, 0x88, '"', 'H', 0xA1, '"', 0x27, 'X'})) + Le16(0),
+      Record(BasicDialect::Graphics, 40,  // graphics: DATA 1,2:PRINT 1.5
+             Bytes({0x94, 0x20, '1', ',', '2', ':', 0x8F, 0x20, 0x15, 0x81, 0x40, 0, 0, 0})) +
+          Le16(0),
+      Record(BasicDialect::Graphics, 50, Bytes({0xFE, 0x97, 0x20, 0x11, 0x1F, 0})) +  // CIRCLE $1f
+          Le16(0),
       GraphicsProgram(), TapeProgram(), DiskProgram(),
   };
   int index = 0;

@@ -10,6 +10,7 @@
 #include "formats/mzf.h"
 #include "formats/names.h"
 #include "formats/qd.h"
+#include "formats/qd_pack.h"
 #include "hostio/files.h"
 #include "hostio/infile.h"
 #include "hostio/outfile.h"
@@ -29,8 +30,6 @@ constexpr int kStatusImageKept = 2;  // nothing packed, and an image of that nam
 constexpr uint32_t kPackBufferSize = 0x20000;
 // Past this the image no longer fits on a standard disk side, but it is written all the same.
 constexpr uint32_t kStandardImageEnd = 0x10000;
-// After its last "CRC" the image carries two more bytes of 0xFF.
-constexpr uint32_t kImageTail = 2;
 // The most files an image takes: the run stops once this many are stored.
 constexpr int kMostFiles = 33;
 
@@ -52,18 +51,6 @@ struct PackRun {
   int PackCount;     // files stored so far
 };
 
-// The QD header as the packer builds it: the name up to and including its CR, the rest of the
-// name and Unknown left at 0x0D, type 5 (RB) always stored as 2 (BTX).
-void BuildQdHeader(QDHeaderStr* header, const CMTHeaderStr* mzf) {
-  std::memset(header, 0, sizeof *header);
-  std::memset(header->Name, kNameEnd, sizeof header->Name);
-  std::memset(header->Unknown, kNameEnd, sizeof header->Unknown);
-  header->Attribute = mzf->Attribute == 5 ? 2 : mzf->Attribute;
-  int length = NameLength(mzf->Name, kNameLength);
-  std::memcpy(header->Name, mzf->Name, static_cast<size_t>(length));  // the CR behind stays
-  CopyQdHeaderNumbers(header, mzf);
-}
-
 // Stores one MZF file at PackPos and prints its directory line, or says why it is skipped.
 void PackFile(PackRun* run, const char* fileName, FILE* file) {
   CMTHeaderStr mzf;
@@ -72,7 +59,7 @@ void PackFile(PackRun* run, const char* fileName, FILE* file) {
   if (fits) {
     size = Get16(mzf.Size);
     // The blocks and the two closing bytes must stay inside the buffer.
-    fits = run->PackPos + size + kQdFileOverhead + kImageTail <= kPackBufferSize;
+    fits = run->PackPos + size + kQdFileOverhead + kQdPackTail <= kPackBufferSize;
   }
   if (!fits) {
     std::printf("ERROR: Wrong file size '%s' (Skip).\n", fileName);
@@ -84,7 +71,7 @@ void PackFile(PackRun* run, const char* fileName, FILE* file) {
 
   uint32_t at = run->PackPos;
   QDHeaderStr header;
-  BuildQdHeader(&header, &mzf);
+  BuildQdPackHeader(&header, &mzf);
   uint8_t* data = StoreQdFile(run->PackBuffer, at, &header, size);
   // A file that holds fewer bytes leaves the rest of the data area as the buffer had it.
   ReadInput(file, data, size);
@@ -113,11 +100,6 @@ void PackFiles(PackRun* run, int first, int argc, char** argv) {
     (void)std::fclose(file);
     if (run->PackCount >= kMostFiles) break;
   }
-}
-
-// The standard length, or the end of the last file and two bytes of 0xFF when that is longer.
-uint32_t ImageLength(uint32_t end) {
-  return end < static_cast<uint32_t>(kQdPackerImageSize) ? kQdPackerImageSize : end + kImageTail;
 }
 
 // An image is kept when no file went into the new one: an empty image never replaces it.
@@ -151,7 +133,7 @@ int PandrelMain(int argc, char** argv) {
   if (KeepsOldImage(&run)) {
     std::printf("ERROR: No file packed, '%s' not replaced!\n", kImageName);
     status = kStatusImageKept;
-  } else if (WriteWholeFile(kImageName, run.PackBuffer, ImageLength(run.PackPos), true)) {
+  } else if (WriteWholeFile(kImageName, run.PackBuffer, QdPackImageLength(run.PackPos), true)) {
     std::printf("\n");
   } else {
     std::printf("ERROR: Cannot write file '%s'!\n", kImageName);

@@ -154,7 +154,7 @@ TEST(BasicListingRun, SixtyFourKilobyteSingleLine) {
   const size_t fill = 65535 - 4 - 1 - text.size();
   text += Repeat('A', fill) + Bytes({0x00});
   listing += Repeat('A', fill) + "\r\n";
-  const std::string program = Le16(65535) + Le16(10) + text;
+  const std::string program = Record(10, text);
   ASSERT_EQ(program.size(), 65535u);
   ExpectTapeListing("64 KiB line", 5, program, listing);
 }

@@ -1,7 +1,6 @@
 // The listing writer's core, listing into memory: dialects, every lead byte, long lines.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -172,7 +171,7 @@ TEST(BasicListing, RecordsAndTheirEnds) {
 // Lines far longer than any buffer are written whole.
 TEST(BasicListing, LongLinesAreWrittenWhole) {
   // A 64 KiB line of unassigned codes: 11 characters per byte.
-  std::string program = Le16(65535) + Le16(10) + Repeat(0xE8, 65535 - 4 - 1) + Bytes({0x00});
+  std::string program = Record(10, Repeat(0xE8, 65535 - 4 - 1) + Bytes({0x00}));
   ASSERT_EQ(program.size(), 65535u);
   std::string expected = "10 ?comm: e8?";
   for (size_t i = 1; i < 65535 - 4 - 1; ++i) expected += " ?comm: e8?";
@@ -202,50 +201,26 @@ void CountListing(void* context, const char* text, size_t size) {
   if (counted->tail.size() > 64) counted->tail.erase(0, counted->tail.size() - 64);
 }
 
-std::string RepeatRecord(const std::string& record, size_t totalSize) {
-  std::string program;
-  while (program.size() + record.size() <= totalSize) program += record;
-  return program;
-}
-
 }  // namespace
 
 // Crafted 64 KiB programs whose lines each run on through the rest of the program would list
-// as hundreds of megabytes; the listing stops at the first line end past 1 MiB, so both time and
-// memory stay in proportion to what is written.
+// as hundreds of megabytes; the listing stops at the first line end past 1 MiB, so the work and
+// the memory stay in proportion to what is written. How long that takes is `make bench`'s
+// figure (listing_bench); here the bytes are counted.
 TEST(BasicListing, RunOnProgramsStopPastOneMebibyte) {
   const size_t kLimit = 1048576;
   const size_t kLongestLine = 12 * 65536;  // no line of a 64 KiB program is longer
-  struct Case {
-    const char* what;
-    std::string program;
-  };
-  const Case cases[] = {
-      // The constant takes the next record's length word: 13107 lines of up to 52 KiB.
-      {"constants", RepeatRecord(Bytes({0x05, 0x00, 0x41, 0x41, 0x0B}), 65535)},
-      // The same with an unassigned code in each record: eleven characters a byte.
-      {"unassigned codes", RepeatRecord(Bytes({0x06, 0x00, 0x41, 0x41, 0xE8, 0x0B}), 65535)},
-      // Skipped pairs and one plain character a record: thirteen bytes read for each one written.
-      {"skipped pairs",
-       RepeatRecord(Bytes({0x0D, 0x00, 0x0D, 0x00, 0x0D, 0x00, 0x0D, 0x00, 0x0D, 0x00, 0x0D, 0x00,
-                           0x41}),
-                    65535)},
-  };
-  for (const Case& c : cases) {
+  for (const NamedProgram& c : RunOnPrograms()) {
     SCOPED_TRACE(c.what);
     CountedListing counted;
-    auto start = std::chrono::steady_clock::now();
     ListingExtent extent =
         ListBasicProgram(reinterpret_cast<const uint8_t*>(c.program.data()),
                          static_cast<uint32_t>(c.program.size()), CountListing, &counted);
     EXPECT_TRUE(extent.cut);
     EXPECT_EQ(extent.kept, counted.size);
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GT(counted.size, kLimit);
     EXPECT_LE(counted.size, kLimit + kLongestLine);
     EXPECT_EQ(counted.tail.substr(counted.tail.size() - 2), "\r\n");
-    EXPECT_LT(seconds, 5.0);
   }
 }
 

@@ -82,7 +82,7 @@ std::vector<std::string> HostileNames() {
 }
 
 // A tiny BASIC program, so that every name gets its .btx and .bas too.
-const std::string kTinyProgram = Le16(6) + Le16(10) + Bytes({0x8F, 0x00, 0x00, 0x00});
+const std::string kTinyProgram = Record(10, Bytes({0x8F, 0x00})) + Bytes({0x00, 0x00});
 
 std::string NamesOnTape() {
   std::string tape;
@@ -261,11 +261,7 @@ void RunPandrel(const Hostile& h) {
   EXPECT_GE(files["QDisk.mzq"].size(), kPackerImageSize);
 }
 
-std::string Pandrel(const std::string& lines, int end) {
-  char line[64];
-  std::snprintf(line, sizeof line, "                     End: %06x\n", end);
-  return lines + line;
-}
+std::string Pandrel(const std::string& lines, int end) { return lines + PandrelEndLine(end); }
 
 std::string RomCheckEnd(int expected, int length) {
   return "Size image - file: " + std::to_string(expected) + ", " + std::to_string(length) +
@@ -277,7 +273,6 @@ std::string Total(int bytes) { return "Length of data: " + std::to_string(bytes)
 // Every input with what each program makes of it.
 std::vector<Hostile> HostileInputs() {
   const std::string wrongSize = "ERROR: Wrong file size '" + kInput + "' (Skip).\n";
-  const std::string exceeds = "WARNING: The file exceeds the length of the standard image.\n";
   const std::string addInput = "try to add " + kInput + "\n";
   const std::string addNew = "try to add new.mzf\n";
   const std::string notMzf = addInput + "file " + kInput + " is not a MZF file\n";
@@ -317,7 +312,7 @@ std::vector<Hostile> HostileInputs() {
       {"an MZF file beyond 256 KiB", MzfHeader(2, "BIG", 0xFFFF, 0, 0) + Counting(300000 - 128),
        {RomCheckEnd(16907, 262144)}, {Total(0), 1}, {Total(326638), 12},
        {6, damagedDir}, {6, damagedAdd}, {0, tooBig},
-       Pandrel(exceeds + " 1: 'BIG'                 000008   ffff  0000  0000\n", 8 + 84 + 65535)},
+       Pandrel(kPandrelExceeds + " 1: 'BIG'                 000008   ffff  0000  0000\n", 8 + 84 + 65535)},
       {"an MZF file of 65536 bytes", Mzf(1, "EXACT", Counting(65536 - 128)),
        {RomCheckEnd(17674, 65536)}, {Total(0), 1}, {Total(65408), 1},
        {6, damagedDir}, {6, damagedAdd}, {0, tooBig},
@@ -343,7 +338,7 @@ std::vector<Hostile> HostileInputs() {
        {RomCheckEnd(20235, 65662)}, {Total(0), 1},
        {Total(65534), 3, {{"ones.mzf", ones}, {"ones.bas", onesListing}}},
        {6, damagedDir}, {6, damagedAdd}, {0, tooBig},
-       Pandrel(exceeds + " 1: 'ONES'                000008   fffe  1200  1200\n", 8 + 84 + 65534)},
+       Pandrel(kPandrelExceeds + " 1: 'ONES'                000008   fffe  1200  1200\n", 8 + 84 + 65534)},
       {"names of every byte value on a tape", NamesOnTape(),
        {RomCheckEnd(267, 3808)}, {Total(0), 1}, {Total(224), namesFiles},
        {6, "DIRECTORY OF QD:\n" + damagedDir}, {6, damagedAdd}, {.status = 0, .out = addInput, .whole = true, .writes = true},

@@ -24,12 +24,6 @@ std::string DialectText(BasicDialect d) {
   return d == BasicDialect::Tape ? "tape" : d == BasicDialect::Disk ? "disk" : "mz700";
 }
 
-char LineEnd(BasicDialect d) { return d == BasicDialect::Tape ? '\x0D' : '\0'; }
-
-std::string Record(BasicDialect d, int number, const std::string& text) {
-  return Le16(static_cast<int>(text.size()) + 5) + Le16(number) + text + std::string(1, LineEnd(d));
-}
-
 struct Diagnostics {
   std::vector<std::string> errors;
   std::vector<std::string> warnings;
@@ -82,11 +76,6 @@ bool ExpectRoundTrip(const std::string& what, BasicDialect d, const std::string&
          back == mzf;
 }
 
-std::string Program(BasicDialect d, const std::string& program, const std::string& name = "PROG") {
-  int type = d == BasicDialect::Graphics ? 5 : 2;
-  return Mzf(type, name, program, d == BasicDialect::Tape ? 0x4806 : 0x6BCF, 0);
-}
-
 struct TokenList {
   std::vector<std::string> bytes;
   std::vector<std::string> spellings;
@@ -137,7 +126,7 @@ TEST(MzbasicRoundTrip, EveryTokenOfEveryTableAloneAndInARow) {
       row += token;
     }
     program += Record(d, number++, row) + Bytes({0, 0});
-    ExpectRoundTrip("every token", d, Program(d, program));
+    ExpectRoundTrip("every token", d, BasicMzf(d, program));
   }
 }
 
@@ -158,7 +147,7 @@ TEST(MzbasicRoundTrip, EveryEmbeddedItemAndUnassignedCode) {
       number += 10;
     }
     program += Record(d, number, "") + Bytes({0, 0});
-    ExpectRoundTrip("embedded items", d, Program(d, program));
+    ExpectRoundTrip("embedded items", d, BasicMzf(d, program));
   }
 }
 
@@ -173,7 +162,7 @@ TEST(MzbasicRoundTrip, StringsCommentsRemarksAndDataWithEveryByteValue) {
                           Record(d, 3, rem + " " + all) + Record(d, 4, data + " " + all) +
                           Record(d, 5, data + "  1,2:A") + Record(d, 6, rem + "?comm: a8? '") +
                           Bytes({0, 0});
-    ExpectRoundTrip("every byte value", d, Program(d, program));
+    ExpectRoundTrip("every byte value", d, BasicMzf(d, program));
   }
 }
 
@@ -191,7 +180,7 @@ TEST(MzbasicRoundTrip, ConstantsAcrossTheWholeRange) {
     program += Record(BasicDialect::Graphics, number++, text);
   }
   program += Bytes({0, 0});
-  ExpectRoundTrip("constants", BasicDialect::Graphics, Program(BasicDialect::Graphics, program));
+  ExpectRoundTrip("constants", BasicDialect::Graphics, BasicMzf(BasicDialect::Graphics, program));
 }
 
 TEST(MzbasicRoundTrip, TrailingMachineCodeAndOddRecords) {
@@ -203,7 +192,7 @@ TEST(MzbasicRoundTrip, TrailingMachineCodeAndOddRecords) {
         line + Bytes({0x00}),                                   // half an end marker
         line + Bytes({0x20, 0x00, 0x14, 0x00, 0x41}),           // a record past the end
         Bytes({0x04, 0x00, 0x0A, 0x00}) + line + Bytes({0, 0}), // too short for a text
-        Le16(6) + Le16(5) + "AB" + line + Bytes({0, 0}),       // no end byte
+        Record(5, "AB") + line + Bytes({0, 0}),                 // no end byte
         line + Record(d, 10, "B") + Record(d, 5, "C") + Bytes({0, 0}),  // not in order
         Bytes({0x01, 0x00}) + Bytes({0x00, 0x00}),
         Bytes({0, 0}),
@@ -211,7 +200,7 @@ TEST(MzbasicRoundTrip, TrailingMachineCodeAndOddRecords) {
     };
     int n = 0;
     for (const std::string& program : cases) {
-      ExpectRoundTrip("odd program " + std::to_string(n++), d, Program(d, program));
+      ExpectRoundTrip("odd program " + std::to_string(n++), d, BasicMzf(d, program));
     }
   }
 }
@@ -241,7 +230,7 @@ TEST(MzbasicRoundTrip, RandomProgramsInEveryDialect) {
                                       : Record(d, static_cast<int>(random() % 65536), text);
       }
       if (random() % 4 != 0) program += Bytes({0, 0});
-      ExpectRoundTrip("random program " + std::to_string(k), d, Program(d, program));
+      ExpectRoundTrip("random program " + std::to_string(k), d, BasicMzf(d, program));
       if (HasFailure()) return;
     }
   }

@@ -19,18 +19,10 @@ RunResult Pandrel(const TempDir& dir, const std::vector<std::string>& args,
   return RunProgram(PandrelExe(), args, dir.path(), options);
 }
 
-std::string EndLine(int end) {
-  char line[64];
-  std::snprintf(line, sizeof line, "                     End: %06x\n", end);
-  return line;
-}
-
 // The packer's output around the lines of its files.
 std::string PandrelOutput(const std::string& lines, int end) {
-  return kPandrelHead + lines + EndLine(end) + "\n";
+  return kPandrelHead + lines + PandrelEndLine(end) + "\n";
 }
-
-const char kExceeds[] = "WARNING: The file exceeds the length of the standard image.\n";
 
 }  // namespace
 
@@ -213,12 +205,12 @@ TEST(Pandrel, WarnsBeyondTheStandardImageAndSkipsWhatWouldLeaveTheBuffer) {
        8 + 84 + 65528},
       {"data ending at 65537",
        {65529},
-       std::string(kExceeds) + " 1: 'S0'                  000008   fff9  1200  1200\n",
+       kPandrelExceeds + " 1: 'S0'                  000008   fff9  1200  1200\n",
        8 + 84 + 65529},
       {"up to the end of the buffer",
        {65535, 65360, 65359, 0},
-       std::string(kExceeds) + " 1: 'S0'                  000008   ffff  1200  1200\n" +
-           "ERROR: Wrong file size 's1.mzf' (Skip).\n" + kExceeds +
+       kPandrelExceeds + " 1: 'S0'                  000008   ffff  1200  1200\n" +
+           "ERROR: Wrong file size 's1.mzf' (Skip).\n" + kPandrelExceeds +
            " 2: 'S2'                  01005b   ff4f  1200  1200\n" +
            "ERROR: Wrong file size 's3.mzf' (Skip).\n",
        131070},
@@ -250,7 +242,7 @@ TEST(Pandrel, WarnsBeyondTheStandardImageAndSkipsWhatWouldLeaveTheBuffer) {
 TEST(Pandrel, FailedWriteReportsAndLeavesTheOldImage) {
   const std::string mzf = Mzf(1, "ONE", "1");
   const std::string lines = " 1: 'ONE'                 000008   0001  1200  1200\n";
-  const std::string failed = kPandrelHead + lines + EndLine(8 + 85) +
+  const std::string failed = kPandrelHead + lines + PandrelEndLine(8 + 85) +
                              "ERROR: Cannot write file 'QDisk.mzq'!\n";
   {
     TempDir dir;
@@ -343,7 +335,7 @@ TEST(Pandrel, PackingNothingNeverReplacesAnImage) {
           dir.Write(file.first, file.second);
         }
       }
-      ExpectRun(Pandrel(dir, run.args), at.status, kPandrelHead + run.lines + EndLine(8) + at.last);
+      ExpectRun(Pandrel(dir, run.args), at.status, kPandrelHead + run.lines + PandrelEndLine(8) + at.last);
       std::map<std::string, std::string> after = inputs;
       for (const auto& file : at.after) after[file.first] = file.second;
       ExpectFiles(dir, after);

@@ -12,8 +12,6 @@
 
 namespace {
 
-const std::string kMagic = Bytes({8, 9, 10, 11, 12, 13, 14, 15});
-
 RunResult Velkor(const TempDir& dir, const std::vector<std::string>& args) {
   RunResult result = RunProgram(VelkorExe(), args, dir.path());
   EXPECT_EQ(result.err, "");
@@ -123,8 +121,7 @@ TEST(VelkorRamDisk, AChainWithoutItsZeroEndsAtTheEndOfTheFile) {
 TEST(VelkorRamDisk, AnEntryCutShortReadsItsMissingBytesAsZero) {
   TempDir dir;
   // Only the length word, 3 bytes, the attribute and "AB" of the name are there.
-  std::string image = Le16(0x4000) + Le16(0) + Repeat(0, 4) + kMagic + Le16(100) + Repeat(0xEE, 3) +
-                      Bytes({1}) + "AB";
+  std::string image = RamHeader(0x4000, 0) + Le16(100) + Repeat(0xEE, 3) + Bytes({1}) + "AB";
   dir.Write("ram.bin", image);
   RunResult run = Velkor(dir, {"-v", "ram.bin"});
   EXPECT_EQ(run.out, kVelkorBanner +
@@ -140,7 +137,7 @@ TEST(VelkorRamDisk, AChainThatLoopsOntoItselfStopsAtTheCapacity) {
   // The entry's length word says 65534: the next entry is the same one, 64 KiB on.
   std::string entry = RamEntry({1, "LOOP", "x"});
   entry.replace(0, 2, Le16(65534));
-  dir.Write("ram.bin", Le16(0x4000) + Le16(0) + Repeat(0, 4) + kMagic + entry);
+  dir.Write("ram.bin", RamHeader(0x4000, 0) + entry);
   RunResult run = Velkor(dir, {"ram.bin"});
   size_t lines = 0;
   for (size_t at = run.out.find("\"LOOP\""); at != std::string::npos; at = run.out.find("\"LOOP\"", at + 1)) ++lines;

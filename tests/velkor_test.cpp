@@ -131,11 +131,7 @@ TEST(VelkorQd, TheBlockCountDecidesHowManyFilesAreRead) {
     RunResult run = Velkor(dir, {"-q", "disk.qd"});
     std::string expected = kVelkorBanner + "File: disk.qd\nDirectory of QD:\n";
     for (const std::string& name : c.listed) {
-      int size = name == "ONE" ? 10 : name == "TWO" ? 20 : 31;
-      std::string quoted = "\"" + name + "\"";
-      char line[80];
-      std::snprintf(line, sizeof line, " OBJ  %-18s:` %5d Bytes\n", quoted.c_str(), size);
-      expected += line;
+      expected += VelkorEntryLine("OBJ", name, name == "ONE" ? 10 : name == "TWO" ? 20 : 31);
     }
     expected += "Length of data: " + std::to_string(c.total) + " Bytes.\n\n";
     EXPECT_EQ(run.out, expected) << "count " << c.blocks;
@@ -349,17 +345,9 @@ TEST(VelkorCapacity, FiftyEntriesInAllOverEveryInput) {
   qd.Write("disk.qd", QdImage(files));
   RunResult mixed = Velkor(qd, {"-q", "disk.qd", "disk.qd"});
   std::string expected = kVelkorBanner + "File: disk.qd\nDirectory of QD:\n";
-  for (int i = 0; i < 30; ++i) {
-    char line[80];
-    std::snprintf(line, sizeof line, " OBJ  %-18s:`     3 Bytes\n", ("\"Q" + std::to_string(i) + "\"").c_str());
-    expected += line;
-  }
+  for (int i = 0; i < 30; ++i) expected += VelkorEntryLine("OBJ", "Q" + std::to_string(i), 3);
   expected += "Length of data: 90 Bytes.\n\nFile: disk.qd\nDirectory of QD:\n";
-  for (int i = 0; i < 20; ++i) {
-    char line[80];
-    std::snprintf(line, sizeof line, " OBJ  %-18s:`     3 Bytes\n", ("\"Q" + std::to_string(i) + "\"").c_str());
-    expected += line;
-  }
+  for (int i = 0; i < 20; ++i) expected += VelkorEntryLine("OBJ", "Q" + std::to_string(i), 3);
   expected += "Length of data: 60 Bytes.\n\n";
   EXPECT_EQ(mixed.out, expected);
 }

@@ -130,3 +130,46 @@ std::string RomDisk(const std::string& program, int load, int exec) {
 std::string Record(int number, const std::string& text) {
   return Le16(static_cast<int>(4 + text.size())) + Le16(number) + text;
 }
+
+std::string Record(BasicDialect dialect, int number, const std::string& text) {
+  return Record(number, text + Bytes({dialect == BasicDialect::Tape ? 0x0D : 0x00}));
+}
+
+std::string BasicMzf(BasicDialect dialect, const std::string& program, const std::string& name) {
+  int type = dialect == BasicDialect::Graphics ? 5 : 2;
+  return Mzf(type, name, program, dialect == BasicDialect::Tape ? 0x4806 : 0x6BCF, 0);
+}
+
+std::string RecordsFilling(const std::vector<std::string>& texts, size_t size, int first,
+                           int step) {
+  std::string program;
+  int number = first;
+  for (size_t i = 0;; ++i) {
+    std::string record = Record(number, texts[i % texts.size()]);
+    if (program.size() + record.size() + 2 > size) break;
+    program += record;
+    number += step;
+  }
+  program += Le16(0);
+  return program + Repeat(0, size - program.size());
+}
+
+std::string RecordsRepeated(const std::string& record, size_t size) {
+  std::string program;
+  while (program.size() + record.size() <= size) program += record;
+  return program;
+}
+
+std::vector<NamedProgram> RunOnPrograms() {
+  return {
+      // The constant takes the next record's length word: 13107 lines of up to 52 KiB.
+      {"constants", RecordsRepeated(Bytes({0x05, 0x00, 0x41, 0x41, 0x0B}), 65535)},
+      // The same with an unassigned code in each record: eleven characters a byte.
+      {"unassigned codes", RecordsRepeated(Bytes({0x06, 0x00, 0x41, 0x41, 0xE8, 0x0B}), 65535)},
+      // Skipped pairs and one plain character a record: thirteen bytes read for each one written.
+      {"skipped pairs",
+       RecordsRepeated(Bytes({0x0D, 0x00, 0x0D, 0x00, 0x0D, 0x00, 0x0D, 0x00, 0x0D, 0x00, 0x0D,
+                              0x00, 0x41}),
+                       65535)},
+  };
+}

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "basic/tokens.h"  // BasicDialect
+
 std::string Bytes(std::initializer_list<int> values);
 std::string Le16(int value);
 std::string Repeat(int byte, size_t count);
@@ -80,6 +82,28 @@ std::string Written(int attribute, const std::string& name, const std::string& d
 // bit count of those 8 bytes, then the program.
 std::string RomDisk(const std::string& program, int load, int exec);
 
-// A line record of a BASIC program: length word, line number, then `text` with whatever end
-// it carries.
+// BASIC programs. A line record: length word, line number, then `text` with whatever end it
+// carries (or none).
 std::string Record(int number, const std::string& text);
+// A line record of `dialect`: `text`, then the dialect's end byte (0x0D in tape BASIC, else 0x00).
+std::string Record(BasicDialect dialect, int number, const std::string& text);
+// Records of `texts` in turn (each carrying its end byte), numbered from `first` in steps of
+// `step`, as many as fit in `size` bytes with the end marker; then the end marker and zero bytes
+// up to `size`.
+std::string RecordsFilling(const std::vector<std::string>& texts, size_t size, int first = 10,
+                           int step = 10);
+// Whole copies of one record back to back, as many as fit in `size` bytes, and no end marker.
+std::string RecordsRepeated(const std::string& record, size_t size);
+
+// Crafted 64 KiB programs whose lines each run on through the rest of the program: listed whole,
+// they would come to hundreds of megabytes.
+struct NamedProgram {
+  const char* what;
+  std::string program;
+};
+std::vector<NamedProgram> RunOnPrograms();
+
+// The MZF file of a program as each machine saves it: type 2 (BTX) from tape BASIC at 0x4806 and
+// from disk BASIC at 0x6BCF, type 5 (RB) from MZ-700 BASIC at 0x6BCF; exec 0.
+std::string BasicMzf(BasicDialect dialect, const std::string& program,
+                     const std::string& name = "PROG");

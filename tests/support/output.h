@@ -28,6 +28,15 @@ inline std::string OutputBase(const std::string& base) {
 
 inline const std::string kPandrelHead =
     "\nPandrel ver. 1.2\n\nDirectory of MZQ:          Begin    Len Start  Exec\n";
+inline const std::string kPandrelExceeds =
+    "WARNING: The file exceeds the length of the standard image.\n";
+
+// Pandrel's line after its directory: where the stored files end.
+inline std::string PandrelEndLine(int end) {
+  char line[64];
+  std::snprintf(line, sizeof line, "                     End: %06x\n", end);
+  return line;
+}
 
 // Velkor's banner and the line that names an input file.
 inline std::string VelkorFileBanner(const std::string& input) {

@@ -70,10 +70,12 @@ lint-windows: windows-configure
 	  --extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-isystem$$cxx \
 	  --extra-arg=-isystem$$cxx/x86_64-w64-mingw32 2>&1 | { grep -v -E '^[0-9]+ warnings? generated\.$$' || true; }
 
-# The test program of the normal build, pointed at the programs of the zip (see tests/windows_e2e.sh).
+# The zip linked and packed once more must be the same bytes; then the test program of the normal
+# build, pointed at the programs of the zip (see tests/windows_e2e.sh).
 test-windows: windows configure lint-windows
 	cmake --build $(BUILD) -j $(JOBS) --target mz_tests
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target mz_unit_tests
+	bash tests/reproducible_zip.sh $(WINDOWS_BUILD)
 	bash tests/windows_e2e.sh $(BUILD)/tests/mz_tests $(WINDOWS_BUILD)
 
 # libFuzzer targets under clang++; `make fuzz` runs each for FUZZ_SECONDS, `make test` a short smoke.
@@ -165,9 +167,10 @@ install: deps
 	cmake --build $(BUILD) -j $(JOBS) --target programs manpages changelog
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
-# A Debian package of the same files, in $(BUILD)/dist.
+# A Debian package of the same files, in $(BUILD)/dist. The umask is fixed, as the .deb's members
+# take their modes from it: two builds of one commit give the same package.
 package: build
-	cmake --build $(BUILD) --target package
+	umask 022 && cmake --build $(BUILD) --target package
 	@ls -1 $(BUILD)/dist/*.deb
 
 clean:

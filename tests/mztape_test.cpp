@@ -158,7 +158,7 @@ Layout ExpectedLayout(const std::vector<std::string>& mzfs, bool fast, bool inve
     std::string header = mzfs[i].substr(0, 128);
     std::string body = mzfs[i].substr(128, Get16(header, 18));
     FileMarks at = {};
-    layout.Pulses(false, fast ? 4000 : 22000);
+    layout.Pulses(false, fast ? 6000 : 22000);
     layout.Pulses(true, 40);
     layout.Pulses(false, 40);
     layout.Pulse(true);
@@ -380,10 +380,10 @@ TEST(MztapeEncode, TapesAndTrailingBytes) {
   EXPECT_EQ(tape.status, 0);
   EXPECT_EQ(tape.err, "");
   EXPECT_EQ(tape.out,
-            "  0:02.5  OBJ  \"ONE\"                  30  1200 1234  tape.mzt\n"
-            "  0:09.0  BTX  \"TWO\"                  12  4806 0000  tape.mzt\n"
-            "  0:15.4  OBJ  \"EMPTY\"                 0  2000 2000  tape.mzt\n"
-            "tape.wav: 44100 Hz, 16-bit, 1 channel, 0:19.2; fast form, polarity normal\n");
+            "  0:03.5  OBJ  \"ONE\"                  30  1200 1234  tape.mzt\n"
+            "  0:11.1  BTX  \"TWO\"                  12  4806 0000  tape.mzt\n"
+            "  0:18.5  OBJ  \"EMPTY\"                 0  2000 2000  tape.mzt\n"
+            "tape.wav: 44100 Hz, 16-bit, 1 channel, 0:22.3; fast form, polarity normal\n");
   EXPECT_EQ(dir.Read("tape.wav"), dir.Read("separate.wav"));
 
   RunResult alone = Mztape(dir, {"encode", "--fast", "-o", "alone.wav", "one.mzf"});
@@ -538,16 +538,16 @@ TEST(MztapeRoundTrip, EveryFileComesBackUnderItsNameSecondOnesNumbered) {
   EXPECT_EQ(d.status, 0);
   EXPECT_EQ(d.err, "");
   EXPECT_EQ(d.out,
-            CleanLine("tape.wav", 22050, "16-bit", "0:34.0") +
-                FileLine("0:02.5", "OBJ", "GAME", 300, 0x1200, 0x1200, "first copy", "first copy",
+            CleanLine("tape.wav", 22050, "16-bit", "0:39.1") +
+                FileLine("0:03.5", "OBJ", "GAME", 300, 0x1200, 0x1200, "first copy", "first copy",
                          "game.mzf") +
-                FileLine("0:10.9", "BTX", "game", 50, 0x4806, 0, "first copy", "first copy",
+                FileLine("0:12.9", "BTX", "game", 50, 0x4806, 0, "first copy", "first copy",
                          "game-2.mzf") +
-                FileLine("0:17.5", "RB ", "Hi/<*\"x\"> Z", 7, 0x6BCF, 0, "first copy", "first copy",
+                FileLine("0:20.6", "RB ", "Hi/<*\"x\"> Z", 7, 0x6BCF, 0, "first copy", "first copy",
                          "hi--=,x,-_z.mzf") +
-                FileLine("0:23.9", "", "NOTHING", 0, 0, 0, "first copy", "first copy",
+                FileLine("0:27.9", "", "NOTHING", 0, 0, 0, "first copy", "first copy",
                          "nothing.mzf") +
-                FileLine("0:30.2", "OBJ", "SEVENTEEN CHARS!!", 1, 0x1200, 0x1200, "first copy",
+                FileLine("0:35.3", "OBJ", "SEVENTEEN CHARS!!", 1, 0x1200, 0x1200, "first copy",
                          "first copy", "seventeen_chars!!.mzf") +
                 "files: 5 sound, 0 damaged\n");
   auto files = dir.Files();
@@ -606,9 +606,9 @@ TEST(MztapeRoundTrip, EncodingsAndChannels) {
     RunResult d = Mztape(dir, {"decode", c.first});
     EXPECT_EQ(d.status, 0) << c.first << d.out;
     std::string channel = c.first == "stereo.wav" ? "2" : "1";
-    EXPECT_EQ(d.out, c.first + ": 22050 Hz, " + c.second + ", 0:06.6; tape signal on channel " +
+    EXPECT_EQ(d.out, c.first + ": 22050 Hz, " + c.second + ", 0:07.6; tape signal on channel " +
                          channel + ", polarity normal, speed 100.0 % of nominal\n" +
-                         FileLine("0:02.5", "OBJ", "WIDE", 40, 0x1200, 0x1200, "first copy",
+                         FileLine("0:03.5", "OBJ", "WIDE", 40, 0x1200, 0x1200, "first copy",
                                   "first copy", "wide.mzf") +
                          "files: 1 sound, 0 damaged\n");
     EXPECT_EQ(dir.Read("wide.mzf"), mzf) << c.first;
@@ -792,8 +792,8 @@ TEST(MztapeFailedWrite, DecodeLeavesTheOldFileAndSaysSo) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "mztape: cannot write 'game.mzf'\n");
   EXPECT_EQ(NominalSpeed(r.out),
-            CleanLine("tape.wav", 22050, "16-bit", "0:08.4") +
-                FileLine("0:02.5", "OBJ", "GAME", 300, 0x1200, 0x1200, "first copy", "first copy",
+            CleanLine("tape.wav", 22050, "16-bit", "0:09.4") +
+                FileLine("0:03.5", "OBJ", "GAME", 300, 0x1200, 0x1200, "first copy", "first copy",
                          "not written") +
                 "files: 1 sound, 0 damaged\n");
   EXPECT_EQ(dir.Files(), before);

@@ -26,10 +26,6 @@ unsigned Get16(const std::string& bytes, size_t at) {
   return static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8);
 }
 
-uint32_t Get32(const std::string& bytes, size_t at) {
-  return Get16(bytes, at) | (static_cast<uint32_t>(Get16(bytes, at + 2)) << 16);
-}
-
 // An MZF file: the header (name padded with CR, a comment that is not all zero, so that the
 // header is seen to be kept as recorded), then the body. `size` overrides the header's Size.
 std::string Mzf(uint8_t type, const std::string& name, unsigned load, unsigned exec,
@@ -49,54 +45,6 @@ std::string Body(size_t length, unsigned seed) {
   std::string body(length, '\0');
   for (size_t i = 0; i < length; ++i) body[i] = static_cast<char>((i * seed + i / 7 + seed) & 0xFF);
   return body;
-}
-
-struct WavFile {
-  unsigned tag = 0;
-  int channels = 0;
-  uint32_t rate = 0;
-  int bits = 0;
-  std::string data;
-};
-
-// The fmt and data chunks of a RIFF WAV file.
-WavFile ParseWav(const std::string& bytes) {
-  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
-    throw std::runtime_error("not a RIFF WAVE file");
-  }
-  if (Get32(bytes, 4) != bytes.size() - 8) throw std::runtime_error("RIFF length wrong");
-  WavFile wav;
-  bool haveData = false;
-  for (size_t at = 12; at + 8 <= bytes.size();) {
-    std::string id = bytes.substr(at, 4);
-    uint32_t size = Get32(bytes, at + 4);
-    if (at + 8 + size > bytes.size()) throw std::runtime_error("chunk beyond the file");
-    if (id == "fmt ") {
-      wav.tag = Get16(bytes, at + 8);
-      wav.channels = static_cast<int>(Get16(bytes, at + 10));
-      wav.rate = Get32(bytes, at + 12);
-      wav.bits = static_cast<int>(Get16(bytes, at + 22));
-    } else if (id == "data") {
-      wav.data = bytes.substr(at + 8, size);
-      haveData = true;
-    }
-    at += 8 + size + (size & 1);
-  }
-  if (wav.tag == 0 || !haveData) throw std::runtime_error("no fmt or data chunk");
-  return wav;
-}
-
-// The samples of a mono PCM WAV file, centred on 0 (8-bit samples are unsigned).
-std::vector<int> Samples(const WavFile& wav) {
-  std::vector<int> samples;
-  if (wav.bits == 8) {
-    for (char c : wav.data) samples.push_back(static_cast<uint8_t>(c) - 128);
-  } else {
-    for (size_t i = 0; i + 1 < wav.data.size(); i += 2) {
-      samples.push_back(static_cast<int16_t>(Get16(wav.data, i)));
-    }
-  }
-  return samples;
 }
 
 std::string Samples16(const std::vector<int>& samples) {
@@ -217,7 +165,8 @@ RunResult Mztape(const TempDir& dir, const std::vector<std::string>& args) {
 const char kUsage[] =
     "usage: mztape decode [-k] [--report REPORT.html] RECORDING...\n"
     "       mztape scan [--report REPORT.html] RECORDING...\n"
-    "       mztape encode [-o OUT.wav] [-r RATE] [--bits 8|16] [--fast] [--invert] FILE...\n";
+    "       mztape encode [-o OUT.wav] [-r RATE] [--bits 8|16] [--fast | --turbo 2|3]\n"
+    "                     [--invert] FILE...\n";
 
 std::string Without(std::map<std::string, std::string> files, const std::vector<std::string>& names) {
   std::string left;
@@ -255,6 +204,14 @@ TEST(MztapeCommandLine, UsageErrorsPrintTheUsageAndWriteNothing) {
        "mztape: encode: -r takes a sample rate from 8000 to 192000 Hz, not 44.1k\n"},
       {{"encode", "--bits", "12", "a.mzf"}, "mztape: encode: --bits takes 8 or 16, not 12\n"},
       {{"encode", "--bits", "", "a.mzf"}, "mztape: encode: --bits takes 8 or 16, not \n"},
+      {{"encode", "--turbo"}, "mztape: encode: a value must follow --turbo\n"},
+      {{"encode", "--turbo", "4", "a.mzf"}, "mztape: encode: --turbo takes 2 or 3, not 4\n"},
+      {{"encode", "--turbo", "1", "a.mzf"}, "mztape: encode: --turbo takes 2 or 3, not 1\n"},
+      {{"encode", "--turbo", "a.mzf"}, "mztape: encode: --turbo takes 2 or 3, not a.mzf\n"},
+      {{"encode", "--turbo", "3", "--fast", "a.mzf"},
+       "mztape: encode: --fast and --turbo cannot be combined\n"},
+      {{"encode", "--fast", "--turbo", "2", "a.mzf"},
+       "mztape: encode: --fast and --turbo cannot be combined\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -464,7 +421,7 @@ TEST(MztapeEncode, TheRecordingHoldsExactlyThePulseSequence) {
     EXPECT_EQ(wav.channels, 1) << label;
     EXPECT_EQ(wav.rate, c.rate) << label;
     EXPECT_EQ(wav.bits, c.bits) << label;
-    std::vector<int> samples = Samples(wav);
+    std::vector<int> samples = WavSamples(wav);
     Layout layout = ExpectedLayout(used, c.fast, c.invert);
 
     size_t at = 0;
@@ -576,7 +533,7 @@ TEST(MztapeRoundTrip, EncodingsAndChannels) {
   dir.Write("wide.mzf", mzf);
   RunResult e = Mztape(dir, {"encode", "--fast", "-r", "22050", "wide.mzf"});
   ASSERT_EQ(e.status, 0);
-  std::vector<int> samples = Samples(ParseWav(dir.Read("wide.wav")));
+  std::vector<int> samples = WavSamples(ParseWav(dir.Read("wide.wav")));
   std::string s24, f32, stereo, u8;
   uint32_t noise = 1;
   for (int s : samples) {
@@ -661,7 +618,7 @@ std::vector<int> Damaged(const TempDir& dir, const std::vector<std::string>& mzf
   RunResult e = RunProgram(MztapeExe(), args, dir.path());
   if (e.status != 0) throw std::runtime_error("encode failed: " + e.err);
   *layout = ExpectedLayout(mzfs, fast, false, marks);
-  return Samples(ParseWav(dir.Read("clean.wav")));
+  return WavSamples(ParseWav(dir.Read("clean.wav")));
 }
 
 void Silence(std::vector<int>* samples, const Layout& layout, size_t from, size_t to) {

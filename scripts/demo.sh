@@ -198,11 +198,17 @@ for f in democode:demo_code tape:tape_hello disk:disk_hello mz700:mz-700_hello; 
 done
 printf 'A recording cut off in the middle of a file: the file is reported, not written as sound;\n'
 printf -- '-k keeps the bytes read as name.damaged.mzf. The exit status 2 says a file is damaged.\n'
-head -c 1098000 demo.wav > cut.wav
+head -c 1276000 demo.wav > cut.wav
 mkdir cut && cd cut
 show "$mztape" decode -k ../cut.wav || printf '(exit status %d)\n' $?
 show wc -c demo_code.mzf tape_hello.damaged.mzf
-cd ../..
+cd ..
+printf 'The turbo form: a machine-code program behind a small loader of ours, which the monitor\n'
+printf "loads with L and starts; the loader reads the program at 3 times the speed. A BASIC program\n"
+printf 'loads through BASIC, not through a loader: it is refused, and nothing is written:\n'
+show "$mztape" encode --turbo 3 -o turbo.wav ../democode.mzf
+show "$mztape" encode --turbo 3 -o basic.wav ../mz700.mzf || printf '(exit status %d)\n' $?
+cd ..
 
 # --- 10. BASIC as text (mzbasic) ------------------------------------------------------------
 mzbasic=$build/mzbasic

@@ -225,8 +225,12 @@ struct DiagnosticContext {
 
 void PrintDiagnostic(void* context, size_t line, bool warning, const char* message) {
   const DiagnosticContext* c = static_cast<const DiagnosticContext*>(context);
-  (void)std::fprintf(stderr, "%s:%zu: %s%s\n", c->input, line, warning ? "warning: " : "",
-                     message);
+  const char* kind = warning ? "warning: " : "";
+  if (line == 0) {
+    (void)std::fprintf(stderr, "%s: %s%s\n", c->input, kind, message);
+  } else {
+    (void)std::fprintf(stderr, "%s:%zu: %s%s\n", c->input, line, kind, message);
+  }
 }
 
 bool TokenizeFile(Run* run, const char* input) {

@@ -359,6 +359,7 @@ struct Assembly {
   uint8_t type;
   bool haveLoad;
   uint16_t load;
+  size_t loadLine;  // the text line of #load
   bool haveExec;
   uint16_t exec;
   uint8_t comment[104];
@@ -502,6 +503,7 @@ bool ReadDirective(Assembly* a, const char* line, const char* end) {
     if (name == "load") {
       a->haveLoad = true;
       a->load = static_cast<uint16_t>(number);
+      a->loadLine = a->textLine;
     } else {
       a->haveExec = true;
       a->exec = static_cast<uint16_t>(number);
@@ -686,12 +688,16 @@ bool TokenizeText(const char* text, size_t length, const TokenizeOptions* option
   uint8_t type = options->setType ? options->type : a->haveType ? a->type : defaults.type;
   uint16_t load = options->setLoad ? options->load : a->haveLoad ? a->load : defaults.load;
   uint16_t exec = options->setExec ? options->exec : a->haveExec ? a->exec : 0;
+  // BASIC loads a program into its own text area, whatever the header says: the address is a
+  // field like any other and is kept, with a word where it cannot be where the program lies.
   if (load + program.size() > 0x10000) {
-    char message[120];
+    char message[160];
     (void)std::snprintf(message, sizeof message,
-                        "the program does not fit: %zu bytes from %04X run past the end of memory",
+                        "%zu bytes from %04X run past the end of memory (kept: BASIC loads a "
+                        "program into its own text area)",
                         program.size(), load);
-    return Error(a, "%s", message);
+    a->textLine = options->setLoad || !a->haveLoad ? 0 : a->loadLine;
+    Warn(a, message);
   }
   mzf->assign(kMzfHeaderSize, 0);
   CMTHeaderStr* header = reinterpret_cast<CMTHeaderStr*>(mzf->data());

@@ -42,7 +42,8 @@ struct TokenizeOptions {
   uint16_t exec;
 };
 
-// Receives an error or a warning for text line `line` (counted from 1).
+// Receives an error or a warning for text line `line` (counted from 1; 0 for the text as a
+// whole).
 typedef void (*DiagnosticSink)(void* context, size_t line, bool warning, const char* message);
 
 // A whole text to an MZF file's bytes (header and program). On an error the sink has been told

@@ -3,11 +3,16 @@
 # 4 KiB each, recorded by `mztape encode` in the machine's own form until the recording is 20
 # minutes long. Prints the real-time factor (recording length over wall time) and the peak
 # memory, and checks that every file comes back byte for byte; then the same with --report
-# (and the report's size).
+# (and the report's size). With MZ_BENCH_WEB naming the web build's folder, the same recording
+# is decoded by the web build's mztape under node and in the page in headless Chromium
+# (bench/web_page_bench.js, with puppeteer-core in MZ_BENCH_WEB/npm).
 # usage: mztape_bench.sh MZTAPE [MINUTES]
 set -euo pipefail
 
 mztape=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+bench=$(cd "$(dirname "$0")" && pwd)
+web=
+[ -z "${MZ_BENCH_WEB:-}" ] || web=$(cd "$MZ_BENCH_WEB" && pwd)
 minutes=${2:-20}
 work=$(mktemp -d "${TMPDIR:-/tmp}/mztape-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -66,9 +71,27 @@ cd reported
 /usr/bin/time -f '%e %M' -o ../time.out "$mztape" decode --report bench.html ../bench.wav > ../report.out
 cd ..
 read -r wall peak < time.out
-# decode --report prints one line more: where the report went.
-grep -v '^report: ' report.out | cmp -s decode.out - || { echo "FAIL: decode --report printed other lines" >&2; exit 1; }
+grep -v "^report: " report.out | cmp -s decode.out - ||
+  { echo "FAIL: decode --report printed other lines than decode and its report's name" >&2; exit 1; }
 awk -v s="$seconds" -v w="$wall" -v p="$peak" -v b="$(stat -c %s reported/bench.html)" 'BEGIN {
   if (w < 0.01) w = 0.01
   printf "mztape decode --report: wall time %.2f s: %.0f times real time; peak memory %.1f MB; report %.0f KB\n", w, s / w, p / 1024, b / 1024
 }'
+
+[ -n "$web" ] || exit 0
+mkdir wasm
+cd wasm
+/usr/bin/time -f '%e %M' -o ../time.out node "$web/node/mztape.js" decode ../bench.wav > ../wasm.out
+cd ..
+read -r wall peak < time.out
+cmp -s decode.out wasm.out || { echo "FAIL: the web build printed other lines" >&2; exit 1; }
+for f in "${files[@]}"; do
+  cmp -s "$f" "wasm/$f" || { echo "FAIL: $f did not come back from the web build" >&2; exit 1; }
+done
+awk -v s="$seconds" -v w="$wall" -v p="$peak" 'BEGIN {
+  if (w < 0.01) w = 0.01
+  printf "mztape decode, the web build under node: wall time %.2f s: %.0f times real time; peak memory %.1f MB\n", w, s / w, p / 1024
+}'
+sed 's|^\.\./bench\.wav:|bench.wav:|' report.out > page.expected
+NODE_PATH="$web/npm/node_modules" node "$bench/web_page_bench.js" "$web/site/index.html" bench.wav \
+  "$seconds" page.expected

@@ -12,7 +12,8 @@ namespace {
 constexpr const char kUsage[] =
     "usage: mztape decode [-k] [--loader] [--report REPORT.html] RECORDING...\n"
     "       mztape scan [--report REPORT.html] RECORDING...\n"
-    "       mztape encode [-o OUT.wav] [-r RATE] [--bits 8|16] [--fast] [--invert] FILE...\n";
+    "       mztape encode [-o OUT.wav] [-r RATE] [--bits 8|16] [--fast | --turbo 2|3]\n"
+    "                     [--invert] FILE...\n";
 
 constexpr const char kHelp[] =
     "Reads Sharp MZ-700 cassette recordings (WAV, FLAC and every file libsndfile reads) into MZF\n"
@@ -31,6 +32,8 @@ constexpr const char kHelp[] =
     "    -r RATE      sample rate from 8000 to 192000 Hz (44100)\n"
     "    --bits 8|16  bits per sample (16)\n"
     "    --fast       each block once, not twice as the machine records\n"
+    "    --turbo 2|3  machine-code programs only: each as a loader of ours, which the\n"
+    "                 monitor loads and starts, then the program at 2 or 3 times the speed\n"
     "    --invert     every pulse low first\n";
 
 constexpr ProgramInfo kProgram = {"mztape", nullptr, nullptr, kUsage, kHelp};

@@ -1,5 +1,5 @@
-// mztape encode: MZF files and MZT tapes recorded onto one WAV file, in the machine's form or
-// the fast one.
+// mztape encode: MZF files and MZT tapes recorded onto one WAV file, in the machine's form, the
+// fast one, or the turbo form (each machine-code program behind a loader of ours).
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +8,7 @@
 #include "cassette/encoder.h"
 #include "cassette/mztape_commands.h"
 #include "cassette/tape_lines.h"
+#include "cassette/turbo.h"
 #include "cli/options.h"
 #include "formats/bytes.h"
 #include "formats/mzf.h"
@@ -29,6 +30,7 @@ struct EncodeOptions {
   uint32_t sampleRate;
   int bits;
   const TapeForm* form;
+  int turbo;  // the turbo form's speed factor; 0 for the form above
   bool invert;
   char** files;
   int fileCount;
@@ -97,6 +99,41 @@ void SendSamples(void* context, const float* samples, size_t count) {
   WriteAudioSamples(static_cast<AudioOutput*>(context), samples, count);
 }
 
+// A file's name in double quotes, as decode and encode show it.
+void QuotedName(const uint8_t* headerBytes, char* quoted) {
+  const CMTHeaderStr* header = reinterpret_cast<const CMTHeaderStr*>(headerBytes);
+  EntryName entry;
+  TakeEntryName(header->Name, &entry);
+  QuoteName(entry.shown, '"', quoted);
+}
+
+// Every MZF file of one FILE, as ScanFile found them, against what the turbo loader can serve;
+// each one it cannot is named with the reason. The number of such files.
+int RefusedForTurbo(const char* name, const FileContents* contents) {
+  FILE* file = OpenInputFile(name);
+  if (file == nullptr) {
+    (void)std::fprintf(stderr, "mztape: %s: cannot be opened\n", name);
+    return 1;
+  }
+  int refused = 0;
+  long offset = 0;
+  uint8_t header[kMzfHeaderSize];
+  for (int i = 0; i < contents->fileCount && ReadHeaderAt(file, offset, header); ++i) {
+    TurboLoader loader;
+    const char* problem = MakeTurboLoader(header, kTurboMonitorAddress, &loader);
+    if (problem != nullptr) {
+      char quoted[kQuotedNameSize];
+      QuotedName(header, quoted);
+      (void)std::fprintf(stderr, "mztape: %s: %s cannot be recorded in the turbo form: %s\n", name,
+                         quoted, problem);
+      ++refused;
+    }
+    offset += static_cast<long>(MztFileLength(header));
+  }
+  (void)std::fclose(file);
+  return refused;
+}
+
 // The first FILE's name, without its folders, with its extension (if any) replaced by .wav: the
 // recording goes into the current directory, as every output of these tools does.
 bool DefaultOutputName(const char* file, char* name) {
@@ -119,18 +156,33 @@ bool EncodeFile(EncodeRun* run, const EncodeOptions* options, const char* name,
     ok = ok && ReadInput(file, run->body, size) == size;
     if (!ok) break;
     if (*filesDone > 0) EncodeSilence(&run->encoder, 1000000);
-    uint64_t mark = EncodeTapeFile(&run->encoder, *options->form, run->header, run->body, size);
+    TurboFileLayout turbo = {0, 0, 0};
+    uint64_t mark = 0;
+    if (options->turbo == 0) {
+      mark = EncodeTapeFile(&run->encoder, *options->form, run->header, run->body, size);
+    } else {
+      // Checked before anything was written; refused now only if the FILE changed since.
+      ok = EncodeTurboFile(&run->encoder, run->header, run->body, size, options->turbo, &turbo) ==
+           nullptr;
+      if (!ok) break;
+      mark = turbo.loaderMark;
+    }
     char position[24];
     FormatTime(mark, options->sampleRate, position, sizeof position);
     const CMTHeaderStr* header = reinterpret_cast<const CMTHeaderStr*>(run->header);
-    EntryName entry;
-    TakeEntryName(header->Name, &entry);
     char quoted[kQuotedNameSize];
-    QuoteName(entry.shown, '"', quoted);
+    QuotedName(run->header, quoted);
     char columns[96];
     FormatFileColumns(columns, sizeof columns, position, header->Attribute, quoted, size,
                       Get16(header->LoadAddress), Get16(header->ExecAddress));
-    std::printf("%s  %s\n", columns, name);
+    if (options->turbo == 0) {
+      std::printf("%s  %s\n", columns, name);
+    } else {
+      char turboStart[24];
+      FormatTime(turbo.turboStart, options->sampleRate, turboStart, sizeof turboStart);
+      std::printf("%s  %s  turbo %d from %s, loader at %04X\n", columns, name, options->turbo,
+                  turboStart, turbo.loaderOrigin);
+    }
     ++*filesDone;
   }
   (void)std::fclose(file);
@@ -139,11 +191,14 @@ bool EncodeFile(EncodeRun* run, const EncodeOptions* options, const char* name,
 
 int EncodeFiles(const EncodeOptions* options) {
   EncodeRun* run = &gEncode;
-  // Every FILE is checked before anything is written.
+  // Every FILE is checked before anything is written; in the turbo form every file of it too.
+  int refused = 0;
   for (int i = 0; i < options->fileCount; ++i) {
     FileContents scan;
     if (!ScanFile(options->files[i], &scan, true)) return kExitFailure;
+    if (options->turbo != 0) refused += RefusedForTurbo(options->files[i], &scan);
   }
+  if (refused > 0) return kExitFailure;
   char defaultName[kPathCapacity];
   const char* output = options->output;
   if (output == nullptr) {
@@ -185,8 +240,14 @@ int EncodeFiles(const EncodeOptions* options) {
   }
   char length[24];
   FormatTime(run->encoder.samplesDone, options->sampleRate, length, sizeof length);
+  char form[24];
+  if (options->turbo == 0) {
+    (void)std::snprintf(form, sizeof form, "%s", options->form->name);
+  } else {
+    (void)std::snprintf(form, sizeof form, "turbo %d", options->turbo);
+  }
   std::printf("%s: %u Hz, %d-bit, 1 channel, %s; %s form, polarity %s\n", output,
-              options->sampleRate, options->bits, length, options->form->name,
+              options->sampleRate, options->bits, length, form,
               options->invert ? "inverted" : "normal");
   return kExitSound;
 }
@@ -207,13 +268,21 @@ bool ParseNumber(const char* text, uint32_t low, uint32_t high, uint32_t* value)
 }  // namespace
 
 int EncodeCommand(int argc, char** argv) {
-  EncodeOptions options = {nullptr, kDefaultRate, 16, &kConventionalForm, false, nullptr, 0};
+  EncodeOptions options = {nullptr, kDefaultRate, 16, &kConventionalForm, 0, false, nullptr, 0};
   OptionWords words = {argc, argv, 0};
   for (const char* option = TakeOption(&words); option != nullptr; option = TakeOption(&words)) {
     if (std::strcmp(option, "--fast") == 0) {
       options.form = &kFastForm;
     } else if (std::strcmp(option, "--invert") == 0) {
       options.invert = true;
+    } else if (std::strcmp(option, "--turbo") == 0) {
+      const char* value = TakeOptionValue(&words);
+      if (value == nullptr) return MztapeUsageError("encode: a value must follow ", option);
+      uint32_t factor = 0;
+      if (!ParseNumber(value, kTurboMinFactor, kTurboMaxFactor, &factor)) {
+        return MztapeUsageError("encode: --turbo takes 2 or 3, not ", value);
+      }
+      options.turbo = static_cast<int>(factor);
     } else if (std::strcmp(option, "-o") == 0 || std::strcmp(option, "-r") == 0 ||
                std::strcmp(option, "--bits") == 0) {
       const char* value = TakeOptionValue(&words);
@@ -235,6 +304,10 @@ int EncodeCommand(int argc, char** argv) {
     } else {
       return MztapeUsageError("encode: unknown option ", option);
     }
+  }
+  // The turbo form records its loader in a form of its own, each block once.
+  if (options.turbo != 0 && options.form == &kFastForm) {
+    return MztapeUsageError("encode: --fast and --turbo cannot be combined", "");
   }
   int i = words.at;
   if (i == argc) return MztapeUsageError("encode: no file given", "");

@@ -65,8 +65,11 @@ constexpr TapeForm TapeFormWithGaps(const TapeForm& form, const char* name, uint
   return changed;
 }
 
-// The form many people load from a computer with: each block once, gaps of 4000 and 5000.
-constexpr TapeForm kFastForm = TapeFormWithGaps(kConventionalForm, "fast", 4000, 5000, 1);
+// The form many people load from a computer with: each block once, gaps of 6000 and 5000 short
+// pulses (3.0 s and 2.5 s). The monitor waits 1.8 s after starting the motor before it listens:
+// with the tape started at the gap's first pulse, 3.0 s still leave it room from 0.72 to 1.25
+// times the recorded speed (the 2.0 s that others record leave it none above 1.08).
+constexpr TapeForm kFastForm = TapeFormWithGaps(kConventionalForm, "fast", 6000, 5000, 1);
 
 // `form` played `times` / `per` as fast: every pulse and the read point that much shorter, to
 // the nanosecond (2 / 1, 7 / 3, 8 / 3, 3 / 1 of the machine's speed).

@@ -166,12 +166,14 @@ void EncodeTurboPart(TapeEncoder* encoder, const uint8_t* header, const uint8_t*
 }
 
 const char* EncodeTurboFile(TapeEncoder* encoder, const uint8_t* header, const uint8_t* body,
-                            uint16_t size, int factor) {
+                            uint16_t size, int factor, TurboFileLayout* layout) {
   if (factor < kTurboMinFactor || factor > kTurboMaxFactor) return "the speed factor must be 2 or 3";
   TurboLoader loader;
   const char* problem = MakeTurboLoader(header, kTurboMonitorAddress, &loader);
   if (problem != nullptr) return problem;
-  EncodeTapeFile(encoder, kTurboLoaderForm, loader.header, loader.body, loader.size);
+  const uint64_t mark = EncodeTapeFile(encoder, kTurboLoaderForm, loader.header, loader.body, loader.size);
+  const uint64_t turboStart = encoder->samplesDone;
   EncodeTurboPart(encoder, header, body, size, factor);
+  if (layout != nullptr) *layout = {mark, turboStart, loader.origin};
   return nullptr;
 }

@@ -99,8 +99,16 @@ void MarkedTurboProgramHeader(const uint8_t* loaderHeader, const uint8_t* loader
 // A program header read from tape is the one the loader expects: bytes 12H-1EH agree.
 bool MarkedTurboHeaderAgrees(const uint8_t* loaderBody, const uint8_t* header);
 
-// The whole file: the loader in kTurboLoaderForm, then the turbo part. Null when written; else
-// why not (see MakeTurboLoader, or a factor outside kTurboMinFactor to kTurboMaxFactor), and
-// nothing is written.
+// Where EncodeTurboFile put a file: the samples at which the loader's first tape mark and the
+// turbo part's lead pilot begin, and where the loader loads and starts.
+struct TurboFileLayout {
+  uint64_t loaderMark;
+  uint64_t turboStart;
+  uint16_t loaderOrigin;
+};
+
+// The whole file: the loader in kTurboLoaderForm, then the turbo part; where it went into
+// `layout` unless null. Null when written; else why not (see MakeTurboLoader, or a factor
+// outside kTurboMinFactor to kTurboMaxFactor), and nothing is written.
 const char* EncodeTurboFile(TapeEncoder* encoder, const uint8_t* header, const uint8_t* body,
-                            uint16_t size, int factor);
+                            uint16_t size, int factor, TurboFileLayout* layout = nullptr);

@@ -75,9 +75,12 @@ int main(int argc, char** argv) {
   Seed("fuzz_mzbasic_tokenize", "typed",
        "#name \"HELLO\"\n10 PRINT \"Hi{CLR}\":GOTO 10\r\n20 A=0.01*$FF:REM x\n30 DATA  1,2\n");
   Seed("fuzz_mzbasic_tokenize", "tape", "#dialect tape\n10 REM ?comm: a8?\n20 IF A AND B THEN 10\n#tail\n{C9}\n");
-  Seed("fuzz_mzbasic_list", "graphics", Bytes({2}) + GraphicsProgram() + Bytes({0xC9}));
-  Seed("fuzz_mzbasic_list", "tape", Bytes({0}) + TapeProgram());
-  Seed("fuzz_mzbasic_list", "disk", Bytes({1}) + DiskProgram());
+  // "list": the dialect and type in one byte, the header behind its type, the program.
+  Seed("fuzz_mzbasic_list", "graphics",
+       Bytes({2 | 4}) + MzfHeader(5, "HELLO", 0, 0x6BCF, 0).substr(1) + GraphicsProgram() + Bytes({0xC9}));
+  Seed("fuzz_mzbasic_list", "tape", Bytes({0}) + MzfHeader(2, "TAPE", 0, 0x4806, 0).substr(1) + TapeProgram());
+  Seed("fuzz_mzbasic_list", "disk", Bytes({1}) + MzfHeader(2, "DISK", 0, 0xFFF0, 0x1234, "odd").substr(1) +
+                                        DiskProgram());
   Seed("fuzz_velkor_qd", "empty", EmptyQdImage());
   Seed("fuzz_velkor_qd", "four", image);
   Seed("fuzz_velkor_qd", "odd", QdImage(files, 5));

@@ -1,7 +1,10 @@
 // mzbasic's text form on fuzzed input. MZBASIC_TEXT: the bytes are a text for the tokenizer,
 // which must either report an error or give an MZF file whose header's size is its program's.
-// Otherwise the first byte picks the dialect and the rest is a program: its exact listing must
-// tokenize back to the very same MZF file.
+// Otherwise the bytes are a BASIC file as `mzbasic list` takes it: the first byte picks the
+// dialect (its value modulo 3) and the type (5 when bit 2 is set, else 2), the next 127 bytes
+// are the rest of the header (name, load and exec address, comment, whatever they hold; the size
+// is set to the program's, zeros where the input ends first), the rest is the program. Its exact
+// listing must tokenize back to the very same MZF file, without an error.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -45,13 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const BasicDialect kDialects[] = {BasicDialect::Tape, BasicDialect::Disk, BasicDialect::Graphics};
   BasicDialect dialect = kDialects[data[0] % 3];
-  size_t length = size - 1 > kMaxProgramSize ? kMaxProgramSize : size - 1;
-  std::vector<uint8_t> file(kMzfHeaderSize, 0);
-  file[0] = 5;
-  std::memcpy(file.data() + 1, "FUZZ\r", 5);
-  for (int i = 6; i < 18; ++i) file[static_cast<size_t>(i)] = dialect == BasicDialect::Graphics ? ' ' : '\r';
+  const size_t headerSize = static_cast<size_t>(kMzfHeaderSize);
+  std::vector<uint8_t> file(headerSize, 0);
+  file[0] = (data[0] & 4) != 0 ? 5 : 2;
+  size_t given = size < headerSize ? size : headerSize;
+  std::memcpy(file.data() + 1, data + 1, given - 1);
+  size_t length = size - given > kMaxProgramSize ? kMaxProgramSize : size - given;
   Put16(file.data() + kMzfSizeAt, static_cast<uint16_t>(length));
-  file.insert(file.end(), data + 1, data + 1 + length);
+  file.insert(file.end(), data + given, data + given + length);
   std::string text;
   ListExact(file.data(), file.data() + kMzfHeaderSize, length, dialect, &text);
   Failed failed = {false};

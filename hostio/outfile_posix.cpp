@@ -40,10 +40,13 @@ bool ResolveTarget(const char* name, char* target) {
   return false;  // a loop of links
 }
 
+// A new file's mode: read and write for all as the process's mask allows, and always for the
+// owner. A mask that took the owner's own bits away (the web build's C library starts with
+// 0777) would leave a file that the owner's next run can neither read nor replace.
 mode_t NewFileMode() {
   mode_t mask = umask(0);
   umask(mask);
-  return 0666 & ~mask;
+  return (0666 & ~mask) | 0600;
 }
 
 }  // namespace

@@ -198,11 +198,17 @@ for f in democode:demo_code tape:tape_hello disk:disk_hello mz700:mz-700_hello; 
 done
 printf 'A recording cut off in the middle of a file: the file is reported, not written as sound;\n'
 printf -- '-k keeps the bytes read as name.damaged.mzf. The exit status 2 says a file is damaged.\n'
-head -c 1098000 demo.wav > cut.wav
+head -c 1276000 demo.wav > cut.wav
 mkdir cut && cd cut
 show "$mztape" decode -k ../cut.wav || printf '(exit status %d)\n' $?
 show wc -c demo_code.mzf tape_hello.damaged.mzf
-cd ../..
+cd ..
+printf 'The turbo form: a machine-code program behind a small loader of ours, which the monitor\n'
+printf "loads with L and starts; the loader reads the program at 3 times the speed. A BASIC program\n"
+printf 'loads through BASIC, not through a loader: it is refused, and nothing is written:\n'
+show "$mztape" encode --turbo 3 -o turbo.wav ../democode.mzf
+show "$mztape" encode --turbo 3 -o basic.wav ../mz700.mzf || printf '(exit status %d)\n' $?
+cd ..
 
 # --- 10. BASIC as text (mzbasic) ------------------------------------------------------------
 mzbasic=$build/mzbasic
@@ -229,13 +235,16 @@ cd ..
 say "mztape's report: a picture of a recording that lost its bits, to see why a file failed"
 printf "Two files of 2000 bytes in the machine's own form (each block twice). 30 ms of the recording\n"
 printf 'are silenced in each copy of their data: for LOST ONE at different places in the two copies,\n'
-printf 'for LOST BOTH at the same place. scan finds where the copies lie (its report says so too):\n'
+printf 'for LOST BOTH at the same place.\n'
 mkdir report && cd report
 awk 'BEGIN { for (i = 0; i < 2000; ++i) printf "%c", 65 + (i * 7 + int(i / 13)) % 26 }' > data.bin
 mzf 1 "LOST ONE" 0x1200 0x1200 data.bin > one.mzf
 mzf 1 "LOST BOTH" 0x1200 0x1200 data.bin > both.mzf
 show "$mztape" encode -o damaged.wav one.mzf both.mzf
-"$mztape" scan --report clean.html damaged.wav > /dev/null
+printf 'To find where the copies lie, scan reads the recording while it is still whole: it prints what\n'
+printf 'decode prints but writes no MZF file, only its report, clean.html, which marks every block copy\n'
+printf 'with its time:\n'
+show "$mztape" scan --report clean.html damaged.wav
 copies=($(grep -o 'data-block="body" data-copy="[12]" data-from="[0-9.]*"' clean.html | sed 's/.*from="//; s/"//'))
 data=$(grep -obUa 'data' damaged.wav | head -n 1 | cut -d: -f1)
 # silence SECONDS: 30 ms of zero samples (16-bit mono, 44100 Hz) from SECONDS on
@@ -247,6 +256,7 @@ silence "$(awk -v t="${copies[0]}" 'BEGIN { print t + 0.5 }')"
 silence "$(awk -v t="${copies[1]}" 'BEGIN { print t + 1.5 }')"
 silence "$(awk -v t="${copies[2]}" 'BEGIN { print t + 1.0 }')"
 silence "$(awk -v t="${copies[3]}" 'BEGIN { print t + 1.0 }')"
+printf 'The data copies begin at %s s and %s s (LOST ONE), %s s and %s s (LOST BOTH).\n' "${copies[@]}"
 report=$work/report/damaged.html
 printf 'decode --report writes the files as ever, and the report of this recording and of the cut\n'
 printf 'one from step 9:\n'

@@ -289,6 +289,40 @@ TEST(TapeDecoder, TakesTheSoundCopyOrCombinesTheCopiesOfADamagedBlock) {
   }
 }
 
+// Two recordings of a file whose header or body differs by two bytes swapped (the same check,
+// the same pulses in number and so the same length on tape), spliced between the block's copies:
+// each copy passes its own check, yet they differ. Neither can be trusted: the block fails and
+// the file is not sound.
+TEST(TapeDecoder, FailsABlockWhoseCopiesBothPassTheirCheckButDiffer) {
+  const uint32_t rate = 11025;
+  const TapeTestFile original = MakeTapeTestFile("SPLICED", 1, 96, 41);
+  const BlockTimes times = LayoutTimes({original}, kConventional)[0];
+  for (int block = 0; block < 2; ++block) {
+    SCOPED_TRACE(block == 0 ? "header" : "body");
+    TapeTestFile other = original;
+    std::string& bytes = block == 0 ? other.header : other.body;
+    size_t at = block == 0 ? 24 : 0;  // in the comment, or the body's first bytes
+    while (bytes[at] == bytes[at + 1]) ++at;
+    std::swap(bytes[at], bytes[at + 1]);
+    Samples first = EncodeFiles({original}, rate, kConventional);
+    Samples second = EncodeFiles({other}, rate, kConventional);
+    ASSERT_EQ(first.size(), second.size());
+    // Half way through the short gap in front of the second copy.
+    double splice = (block == 0 ? times.headerCopy : times.bodyCopy)[1] - 0.06;
+    for (const Samples* alone : {&first, &second}) {
+      DecodeResult result = DecodeSamples(*alone, rate, 1);
+      ASSERT_EQ(result.files.size(), 1u);
+      EXPECT_TRUE(result.files[0].read.sound);
+    }
+    DecodeResult result = DecodeSamples(Splice(first, second, rate, splice), rate, 1);
+    ASSERT_EQ(result.files.size(), 1u);
+    const TapeFileRead& read = result.files[0].read;
+    EXPECT_EQ(read.headerRead.use, block == 0 ? kBlockFailed : kBlockFirstCopy);
+    EXPECT_EQ(read.bodyRead.use, block == 1 ? kBlockFailed : kBlockFirstCopy);
+    EXPECT_FALSE(read.sound);
+  }
+}
+
 TEST(TapeDecoder, ReportsAFileCutShortByTheRecordingsEnd) {
   const uint32_t rate = 22050;
   const std::vector<TapeTestFile> files = TwoFiles();

@@ -81,6 +81,10 @@ int Wait(pid_t pid) {
 }  // namespace
 
 TEST(DrasilAdd, ParallelAddsToOneImageKeepEveryFile) {
+  if (TestingWasmPrograms()) {
+    GTEST_SKIP() << "flock does nothing under node's direct file access: the web build's runs "
+                    "do not take turns (the page runs one at a time)";
+  }
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     TempDir dir;

@@ -226,6 +226,9 @@ TEST(FailedAllocation, VelkorAndPandrelSayNotEnoughMemory) {
   GTEST_SKIP() << "the sanitizers' shadow memory does not fit under a data limit";
 #else
   if (TestingWindowsPrograms()) GTEST_SKIP() << "a data limit does not reach a program under wine";
+  if (TestingWasmPrograms()) {
+    GTEST_SKIP() << "node does not start under a data limit low enough to refuse the work buffer";
+  }
   const std::string mzf = Mzf(1, "ONE", "one");
   const std::string pandrelBanner = "\nPandrel ver. 1.2\n\n";
   struct Program {

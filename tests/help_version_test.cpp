@@ -88,7 +88,8 @@ TEST(HelpAndVersion, NotAloneTheWordsKeepTheirOldMeaning) {
   const std::string mztapeUsage =
       "usage: mztape decode [-k] [--loader] [--report REPORT.html] RECORDING...\n"
       "       mztape scan [--report REPORT.html] RECORDING...\n"
-      "       mztape encode [-o OUT.wav] [-r RATE] [--bits 8|16] [--fast] [--invert] FILE...\n";
+      "       mztape encode [-o OUT.wav] [-r RATE] [--bits 8|16] [--fast | --turbo 2|3]\n"
+      "                     [--invert] FILE...\n";
   const std::string mzbasicUsage =
       "usage: mzbasic list [-d tape|disk|mz700] [-o OUT] FILE...\n"
       "       mzbasic tokenize [-d tape|disk|mz700] [-n NAME] [-o OUT.mzf] [--load ADDR]\n"

@@ -2,6 +2,9 @@
 // program, on Windows in the cross-built unit test program under wine. Only hostio/ and the
 // standard library are used, so the same cases run on both.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -146,6 +149,31 @@ TEST(HostFiles, OutputsReplaceWholeOrNotAtAll) {
     if (!kHostChangesNames) (void)std::fclose(in);
     EXPECT_EQ(dir.Read(name), "x");
   }
+}
+
+// A new output is its owner's to read and to replace, whatever the process's mask takes from the
+// others (the web build's C library starts with a mask of 0777, which left files of mode 0).
+TEST(HostFiles, NewOutputsStayTheOwners) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows files have no mode bits";
+#else
+  for (mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0277}, mode_t{0777}}) {
+    Scratch dir;
+    const std::string name = dir.Name(u8"new.mzf");
+    const mode_t before = umask(mask);
+    const bool written = WriteWholeFile(name.c_str(), "one", 3, false);
+    struct stat info = {};
+    const int statStatus = stat(name.c_str(), &info);
+    const bool replaced = WriteWholeFile(name.c_str(), "two", 3, false);
+    umask(before);
+    SCOPED_TRACE(mask);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(statStatus, 0);
+    EXPECT_EQ(info.st_mode & 0777, (0666 & ~mask) | 0600);
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(dir.Read(u8"new.mzf"), "two");
+  }
+#endif
 }
 
 TEST(HostFiles, FoldersAreNeitherInputsNorOutputs) {

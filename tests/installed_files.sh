@@ -13,10 +13,11 @@ fail() {
 }
 
 # build_package CPACK BUILD_DIR SCRATCH: the Debian package of the build, made by CPack in
-# SCRATCH/out; sets deb to its path, or ends the test with cpack's log.
+# SCRATCH/out as `make package` makes it (umask 022); sets deb to its path, or ends the test with
+# cpack's log.
 build_package() {
   out=$3/out
-  if ! "$1" --config "$2/CPackConfig.cmake" -B "$out" >"$3/cpack.log" 2>&1; then
+  if ! (umask 022 && "$1" --config "$2/CPackConfig.cmake" -B "$out") >"$3/cpack.log" 2>&1; then
     cat "$3/cpack.log"
     exit 1
   fi

@@ -171,8 +171,9 @@ TEST(MachineReader, TakesOnlyTheMarkOfTheBlockItWants) {
 
 // The speed window: the slowest and fastest tape the reader still loads, to 1 %, in both
 // polarities and at both clocks. The tape starts at the recording's first sample, so the 1.8 s
-// wait counts against the gap before the header: the fast form's 2.0 s leave little room when
-// the tape starts right at the gap's first pulse.
+// wait counts against the gap before the header: the fast form's 3.0 s leave the whole window
+// even when the tape starts right at the gap's first pulse, where a gap of 2.0 s (4000 short
+// pulses, as other encoders record it) leaves none above about 1.08.
 struct Window {
   double slowest;
   double fastest;
@@ -218,9 +219,10 @@ TEST(MachineReader, SpeedWindow) {
 #ifdef MZ_SANITIZED
   GTEST_SKIP() << "a measurement of a hundred loads; the other tests run the same code";
 #endif
-  // The encoder's forms as they are, and the fast form with a gap of 3 s before the header.
-  const TapeForm longLeader =
-      TapeFormWithGaps(kFastForm, "fast, 3 s before the header", 6000, kFastForm.bodyGapPulses, 1);
+  // The encoder's forms as they are, and the fast form with the 2.0 s gap before the header that
+  // other encoders record.
+  const TapeForm shortLeader =
+      TapeFormWithGaps(kFastForm, "fast, 2 s before the header", 4000, kFastForm.bodyGapPulses, 1);
   struct Row {
     const char* name;
     TapeForm form;
@@ -231,11 +233,11 @@ TEST(MachineReader, SpeedWindow) {
   };
   const Row rows[] = {
       {"conventional", kConventionalForm, false, 0, kMz700ClockJapan, {0.72, 1.22}},
-      {"fast, 3 s before the header", longLeader, false, 0, kMz700ClockJapan, {0.72, 1.22}},
-      {"fast, 3 s, inverted", longLeader, true, 0, kMz700ClockJapan, {0.79, 1.22}},
-      {"fast, 3 s, Europe", longLeader, false, 0, kMz700ClockEurope, {0.72, 1.22}},
+      {"fast, at the gap's first pulse", kFastForm, false, 0, kMz700ClockJapan, {0.72, 1.22}},
+      {"fast, inverted", kFastForm, true, 0, kMz700ClockJapan, {0.79, 1.22}},
+      {"fast, Europe", kFastForm, false, 0, kMz700ClockEurope, {0.72, 1.22}},
       {"fast, after 0.5 s of silence", kFastForm, false, 500, kMz700ClockJapan, {0.72, 1.22}},
-      {"fast, at the gap's first pulse", kFastForm, false, 0, kMz700ClockJapan, {0.72, 1.05}},
+      {"fast, 2 s before the header", shortLeader, false, 0, kMz700ClockJapan, {0.72, 1.05}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

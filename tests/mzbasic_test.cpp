@@ -47,6 +47,30 @@ TEST(MzbasicProgram, TokenizeGivesBackTheSameFile) {
   EXPECT_TRUE(dir.Files() == expected);
 }
 
+// The load address of a stored file is only a field (BASIC loads a program into its own text
+// area): one that runs past the end of memory comes back, with a warning.
+TEST(MzbasicProgram, AFileWhoseAddressRunsPastTheEndOfMemoryComesBack) {
+  TempDir dir;
+  const std::string odd = MzfHeader(5, kName, static_cast<int>(kProgram.size()), 0xFFF0, 0) + kProgram;
+  dir.Write("in.mzf", odd);
+  RunResult run = RunProgram(MzbasicExe(), {"list", "in.mzf"}, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  run = RunProgram(MzbasicExe(), {"tokenize", "-o", "back.mzf", "hello.txt"}, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "hello.txt: 34 bytes, type 5, load FFF0, exec 0000 -> back.mzf\n");
+  EXPECT_EQ(run.err, "hello.txt:3: warning: 34 bytes from FFF0 run past the end of memory (kept: "
+                     "BASIC loads a program into its own text area)\n");
+  EXPECT_EQ(dir.Read("back.mzf"), odd);
+  // --load on the command line: the warning is for the file as a whole.
+  run = RunProgram(MzbasicExe(), {"tokenize", "--load", "FFFF", "-o", "-", "hello.txt"}, dir.path(),
+                   kFileOnStdout);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "hello.txt: warning: 34 bytes from FFFF run past the end of memory (kept: "
+                     "BASIC loads a program into its own text area)\n");
+  EXPECT_EQ(run.out, MzfHeader(5, kName, 34, 0xFFFF, 0) + kProgram);
+}
+
 TEST(MzbasicProgram, TypedTextGetsTheMachinesHeaderAndOptionsOverrideIt) {
   TempDir dir;
   dir.Write("game.txt", "10 PRINT \"Hi{CLR}\":GOTO 10\n20 A=0.01:");

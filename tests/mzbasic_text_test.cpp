@@ -13,6 +13,7 @@
 #include "basic/tokens.h"
 #include "basictext/exactlist.h"
 #include "basictext/tokenize.h"
+#include "formats/bytes.h"
 #include "tests/support/media.h"
 
 namespace {
@@ -52,16 +53,27 @@ std::string ExactText(const std::string& mzf, BasicDialect d) {
   return text;
 }
 
-// list, then tokenize: the same file, header and all, and not a word from the tokenizer.
-void ExpectRoundTrip(const std::string& what, BasicDialect d, const std::string& mzf) {
+// list, then tokenize: the same file, header and all, and no error from the tokenizer; a
+// warning only where the header's load address and size run past the end of memory. True when
+// it came back so.
+bool ExpectRoundTrip(const std::string& what, BasicDialect d, const std::string& mzf) {
   SCOPED_TRACE(what + " in " + DialectText(d));
   std::string text = ExactText(mzf, d);
   Diagnostics diagnostics;
   std::string back = Tokenize(text, &diagnostics);
+  const CMTHeaderStr* header = reinterpret_cast<const CMTHeaderStr*>(mzf.data());
+  bool pastTheEnd = Get16(header->LoadAddress) + Get16(header->Size) > 0x10000;
   EXPECT_TRUE(diagnostics.errors.empty()) << diagnostics.errors[0];
-  EXPECT_TRUE(diagnostics.warnings.empty());
+  EXPECT_EQ(diagnostics.warnings.size(), pastTheEnd ? 1u : 0u);
+  if (pastTheEnd && diagnostics.warnings.size() == 1) {
+    // at the #load line, the third
+    const std::string start = "3: " + std::to_string(mzf.size() - 128) + " bytes from ";
+    EXPECT_EQ(diagnostics.warnings[0].rfind(start, 0), 0u) << diagnostics.warnings[0];
+  }
   EXPECT_EQ(back.size(), mzf.size());
   EXPECT_TRUE(back == mzf) << text;
+  return diagnostics.errors.empty() && diagnostics.warnings.size() == (pastTheEnd ? 1u : 0u) &&
+         back == mzf;
 }
 
 struct TokenList {
@@ -224,6 +236,41 @@ TEST(MzbasicRoundTrip, RandomProgramsInEveryDialect) {
   }
 }
 
+// Whatever a stored file's header holds, a load address near FFFF included: BASIC loads a
+// program into its own text area, so the address is only a field, and every file that lists comes
+// back. 300 files, 100 of each dialect, of random records and random header fields.
+TEST(MzbasicRoundTrip, RandomFilesWithRandomHeaders) {
+  std::mt19937 random(27);
+  auto byte = [&random] { return static_cast<int>(random() & 0xFF); };
+  int back = 0;
+  for (int k = 0; k < 300; ++k) {
+    BasicDialect d = kDialects[k % 3];
+    std::string program;
+    for (int r = static_cast<int>(random() % 10); r > 0; --r) {
+      std::string text;
+      for (size_t i = random() % 30; i > 0; --i) text += static_cast<char>(byte());
+      program += Record(d, static_cast<int>(random() % 65536), text);
+    }
+    if (random() % 8 != 0) program += Bytes({0, 0});
+    for (size_t i = random() % 4 == 0 ? random() % 400 : 0; i > 0; --i) program += static_cast<char>(byte());
+    // A name of random bytes: 17 of them, or ended by CR and padded with CR, blanks or anything.
+    std::string name;
+    for (size_t i = random() % 18; i > 0; --i) name += static_cast<char>(byte());
+    if (name.size() < 17) {
+      int padding = random() % 3 == 0 ? byte() : random() % 2 == 0 ? ' ' : 0x0D;
+      name += '\x0D' + Repeat(padding, 16 - name.size());
+    }
+    int size = static_cast<int>(program.size());
+    int load = random() % 3 == 0 ? 0x10000 - static_cast<int>(random() % 600) : byte() << 8 | byte();
+    std::string comment;
+    for (size_t i = random() % 2 == 0 ? random() % 105 : 0; i > 0; --i) comment += static_cast<char>(byte());
+    std::string mzf = MzfHeader(random() % 2 == 0 ? 2 : 5, name, size, load & 0xFFFF,
+                                byte() << 8 | byte(), comment) + program;
+    if (ExpectRoundTrip("random file " + std::to_string(k), d, mzf)) ++back;
+  }
+  EXPECT_EQ(back, 300);
+}
+
 struct TypedLine {
   BasicDialect dialect;
   const char* text;
@@ -241,6 +288,7 @@ TEST(MzbasicTypedLines, TokenizeToWhatEachDialectStores) {
       {g, "X=0.01*3.721", Bytes({0x58, 0xF4, 0x15, 0x7A, 0x23, 0xD7, 0x0A, 0x3E, 0xFC, 0x15, 0x82, 0x6E, 0x24, 0xDD, 0x30})},
       {g, "X=1.00021-0.265", Bytes({0x58, 0xF4, 0x15, 0x81, 0x00, 0x06, 0xE1, 0x9B, 0xF8, 0x15, 0x7F, 0x07, 0xAE, 0x14, 0x7B})},
       {g, "A$=CHR$(65)", Bytes({0x41, 0x24, 0xF4, 0xFF, 0xA0, 0x28, 0x15, 0x87, 0x02, 0, 0, 0, 0x29})},
+      {g, "GOTO 65535", Bytes({0x80, 0x20, 0x0B, 0xFF, 0xFF})},  // the largest line number
       {g, "ON X GOSUB 100,200", Bytes({0x9D, 0x20, 0x58, 0x20, 0x81, 0x20, 0x0B, 0x64, 0x00, 0x2C, 0x0B, 0xC8, 0x00})},
       {g, "IF H0>1 THEN 500", Bytes({0x93, 0x20, 0x48, 0x30, 0xF5, 0x15, 0x81, 0, 0, 0, 0, 0x20, 0xE2, 0x20, 0x0B, 0xF4, 0x01})},
       {g, "POKE $D000,0", Bytes({0xA0, 0x20, 0x11, 0x00, 0xD0, 0x2C, 0x15, 0, 0, 0, 0, 0})},
@@ -281,6 +329,26 @@ TEST(MzbasicTypedLines, AProgramGetsTheHeaderOfItsDialect) {
   EXPECT_EQ(tape, MzfHeader(2, "T", 8, 0x4806, 0) + Bytes({6, 0, 10, 0, 0x80, 0x0D, 0, 0}));
 }
 
+TEST(MzbasicTypedLines, AnAddressThatRunsPastTheEndOfMemoryIsKeptWithAWarning) {
+  Diagnostics diagnostics;
+  std::string mzf = Tokenize("#name \"P\"\n#load FF00\n10 REM " + std::string(300, 'X') + "\n",
+                             &diagnostics);
+  EXPECT_EQ(mzf.substr(0, 128), MzfHeader(5, std::string("P\x0D") + Repeat(' ', 15), 309, 0xFF00, 0));
+  EXPECT_TRUE(diagnostics.errors.empty());
+  ASSERT_EQ(diagnostics.warnings.size(), 1u);
+  EXPECT_EQ(diagnostics.warnings[0], "2: 309 bytes from FF00 run past the end of memory (kept: "
+                                     "BASIC loads a program into its own text area)");
+  // Typed without #load: the dialect's address, and the warning for the text as a whole.
+  std::string lines;
+  for (int n = 1; n <= 200; ++n) lines += std::to_string(n) + " REM " + std::string(200, 'X') + "\n";
+  diagnostics = {};
+  mzf = Tokenize(lines, &diagnostics);
+  ASSERT_EQ(mzf.size(), 128u + 200 * 207 + 2);
+  EXPECT_EQ(Get16(reinterpret_cast<const CMTHeaderStr*>(mzf.data())->LoadAddress), 0x6BCF);
+  ASSERT_EQ(diagnostics.warnings.size(), 1u);
+  EXPECT_EQ(diagnostics.warnings[0].rfind("0: 41402 bytes from 6BCF run past", 0), 0u);
+}
+
 TEST(MzbasicTypedLines, LinesOutOfOrderOrGivenTwiceAreSortedWithAWarning) {
   Diagnostics diagnostics;
   std::string mzf = Tokenize("#name \"P\"\n20 END\n10 PRINT\n20 STOP\n30 RUN\n30\n", &diagnostics);
@@ -307,10 +375,10 @@ TEST(MzbasicErrors, EachNamesItsLineAndWritesNothing) {
       {"#load 6BCF\n#colour 5\n", "2: unknown directive #colour"},
       {"10 A=1E39\n", "1: column 6: constant out of the five-byte range"},
       {"10 A=0.1E-38\n", "1: column 6: constant out of the five-byte range"},
+      {"10 A=2E-39\n", "1: column 6: constant out of the five-byte range"},  // below 2^-128
+      {"10 PRINT \"{41 }\"\n", "1: column 11: unknown escape"},  // a blank at its end
       {"10 A=$10000\n", "1: column 6: hexadecimal constant above $FFFF"},
       {"#load 0\n10" + remark + "20" + remark, "3: the program does not fit: longer than 65535 bytes"},
-      {"#load FF00\n10 REM " + std::string(300, 'X') + "\n",
-       "2: the program does not fit: 309 bytes from FF00 run past the end of memory"},
       {"10 PRINT \"\x01\"\n", "1: column 11: character outside printable ASCII"},
   };
   for (const TextError& c : cases) {
@@ -374,6 +442,8 @@ TEST(MzbasicConstants, TheMachinesConversionOfTypedNumbers) {
       {"0", Bytes({0, 0, 0, 0, 0})},                      {"65535", Bytes({0x90, 0x7F, 0xFF, 0x00, 0x00})},
       {".5", Bytes({0x80, 0, 0, 0, 0})},                  {"1E10", Bytes({0xA2, 0x15, 0x02, 0xF9, 0x00})},
       {"1E-38", Bytes({0x02, 0x59, 0xC7, 0xDC, 0xEE})},
+      // ten digits, the most written without an exponent
+      {"1234567890", Bytes({0x9F, 0x13, 0x2C, 0x05, 0xA4})},
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.text);

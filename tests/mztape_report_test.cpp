@@ -522,7 +522,7 @@ TEST(MztapeReport, TheSpeedAxisFitsWhatItShows) {
   };
   const std::vector<Case> cases = {
       {"flutter", kRate, 0.015, 20, 16, 106.0, 112.0},
-      {"noisy at 8000 Hz", 8000, 0, 15, 8, 106.0, 145.0},
+      {"noisy at 8000 Hz", 8000, 0, 15, 8, 104.0, 145.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -28,10 +28,6 @@ unsigned Get16(const std::string& bytes, size_t at) {
   return static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8);
 }
 
-uint32_t Get32(const std::string& bytes, size_t at) {
-  return Get16(bytes, at) | (static_cast<uint32_t>(Get16(bytes, at + 2)) << 16);
-}
-
 // An MZF file: the header (name padded with CR, a comment that is not all zero, so that the
 // header is seen to be kept as recorded), then the body. `size` overrides the header's Size.
 std::string Mzf(uint8_t type, const std::string& name, unsigned load, unsigned exec,
@@ -51,54 +47,6 @@ std::string Body(size_t length, unsigned seed) {
   std::string body(length, '\0');
   for (size_t i = 0; i < length; ++i) body[i] = static_cast<char>((i * seed + i / 7 + seed) & 0xFF);
   return body;
-}
-
-struct WavFile {
-  unsigned tag = 0;
-  int channels = 0;
-  uint32_t rate = 0;
-  int bits = 0;
-  std::string data;
-};
-
-// The fmt and data chunks of a RIFF WAV file.
-WavFile ParseWav(const std::string& bytes) {
-  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
-    throw std::runtime_error("not a RIFF WAVE file");
-  }
-  if (Get32(bytes, 4) != bytes.size() - 8) throw std::runtime_error("RIFF length wrong");
-  WavFile wav;
-  bool haveData = false;
-  for (size_t at = 12; at + 8 <= bytes.size();) {
-    std::string id = bytes.substr(at, 4);
-    uint32_t size = Get32(bytes, at + 4);
-    if (at + 8 + size > bytes.size()) throw std::runtime_error("chunk beyond the file");
-    if (id == "fmt ") {
-      wav.tag = Get16(bytes, at + 8);
-      wav.channels = static_cast<int>(Get16(bytes, at + 10));
-      wav.rate = Get32(bytes, at + 12);
-      wav.bits = static_cast<int>(Get16(bytes, at + 22));
-    } else if (id == "data") {
-      wav.data = bytes.substr(at + 8, size);
-      haveData = true;
-    }
-    at += 8 + size + (size & 1);
-  }
-  if (wav.tag == 0 || !haveData) throw std::runtime_error("no fmt or data chunk");
-  return wav;
-}
-
-// The samples of a mono PCM WAV file, centred on 0 (8-bit samples are unsigned).
-std::vector<int> Samples(const WavFile& wav) {
-  std::vector<int> samples;
-  if (wav.bits == 8) {
-    for (char c : wav.data) samples.push_back(static_cast<uint8_t>(c) - 128);
-  } else {
-    for (size_t i = 0; i + 1 < wav.data.size(); i += 2) {
-      samples.push_back(static_cast<int16_t>(Get16(wav.data, i)));
-    }
-  }
-  return samples;
 }
 
 std::string Samples16(const std::vector<int>& samples) {
@@ -160,7 +108,7 @@ Layout ExpectedLayout(const std::vector<std::string>& mzfs, bool fast, bool inve
     std::string header = mzfs[i].substr(0, 128);
     std::string body = mzfs[i].substr(128, Get16(header, 18));
     FileMarks at = {};
-    layout.Pulses(false, fast ? 4000 : 22000);
+    layout.Pulses(false, fast ? 6000 : 22000);
     layout.Pulses(true, 40);
     layout.Pulses(false, 40);
     layout.Pulse(true);
@@ -219,7 +167,8 @@ RunResult Mztape(const TempDir& dir, const std::vector<std::string>& args) {
 const char kUsage[] =
     "usage: mztape decode [-k] [--loader] [--report REPORT.html] RECORDING...\n"
     "       mztape scan [--report REPORT.html] RECORDING...\n"
-    "       mztape encode [-o OUT.wav] [-r RATE] [--bits 8|16] [--fast] [--invert] FILE...\n";
+    "       mztape encode [-o OUT.wav] [-r RATE] [--bits 8|16] [--fast | --turbo 2|3]\n"
+    "                     [--invert] FILE...\n";
 
 std::string Without(std::map<std::string, std::string> files, const std::vector<std::string>& names) {
   std::string left;
@@ -257,6 +206,14 @@ TEST(MztapeCommandLine, UsageErrorsPrintTheUsageAndWriteNothing) {
        "mztape: encode: -r takes a sample rate from 8000 to 192000 Hz, not 44.1k\n"},
       {{"encode", "--bits", "12", "a.mzf"}, "mztape: encode: --bits takes 8 or 16, not 12\n"},
       {{"encode", "--bits", "", "a.mzf"}, "mztape: encode: --bits takes 8 or 16, not \n"},
+      {{"encode", "--turbo"}, "mztape: encode: a value must follow --turbo\n"},
+      {{"encode", "--turbo", "4", "a.mzf"}, "mztape: encode: --turbo takes 2 or 3, not 4\n"},
+      {{"encode", "--turbo", "1", "a.mzf"}, "mztape: encode: --turbo takes 2 or 3, not 1\n"},
+      {{"encode", "--turbo", "a.mzf"}, "mztape: encode: --turbo takes 2 or 3, not a.mzf\n"},
+      {{"encode", "--turbo", "3", "--fast", "a.mzf"},
+       "mztape: encode: --fast and --turbo cannot be combined\n"},
+      {{"encode", "--fast", "--turbo", "2", "a.mzf"},
+       "mztape: encode: --fast and --turbo cannot be combined\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -382,10 +339,10 @@ TEST(MztapeEncode, TapesAndTrailingBytes) {
   EXPECT_EQ(tape.status, 0);
   EXPECT_EQ(tape.err, "");
   EXPECT_EQ(tape.out,
-            "  0:02.5  OBJ  \"ONE\"                  30  1200 1234  tape.mzt\n"
-            "  0:09.0  BTX  \"TWO\"                  12  4806 0000  tape.mzt\n"
-            "  0:15.4  OBJ  \"EMPTY\"                 0  2000 2000  tape.mzt\n"
-            "tape.wav: 44100 Hz, 16-bit, 1 channel, 0:19.2; fast form, polarity normal\n");
+            "  0:03.5  OBJ  \"ONE\"                  30  1200 1234  tape.mzt\n"
+            "  0:11.1  BTX  \"TWO\"                  12  4806 0000  tape.mzt\n"
+            "  0:18.5  OBJ  \"EMPTY\"                 0  2000 2000  tape.mzt\n"
+            "tape.wav: 44100 Hz, 16-bit, 1 channel, 0:22.3; fast form, polarity normal\n");
   EXPECT_EQ(dir.Read("tape.wav"), dir.Read("separate.wav"));
 
   RunResult alone = Mztape(dir, {"encode", "--fast", "-o", "alone.wav", "one.mzf"});
@@ -466,7 +423,7 @@ TEST(MztapeEncode, TheRecordingHoldsExactlyThePulseSequence) {
     EXPECT_EQ(wav.channels, 1) << label;
     EXPECT_EQ(wav.rate, c.rate) << label;
     EXPECT_EQ(wav.bits, c.bits) << label;
-    std::vector<int> samples = Samples(wav);
+    std::vector<int> samples = WavSamples(wav);
     Layout layout = ExpectedLayout(used, c.fast, c.invert);
 
     size_t at = 0;
@@ -540,16 +497,16 @@ TEST(MztapeRoundTrip, EveryFileComesBackUnderItsNameSecondOnesNumbered) {
   EXPECT_EQ(d.status, 0);
   EXPECT_EQ(d.err, "");
   EXPECT_EQ(d.out,
-            CleanLine("tape.wav", 22050, "16-bit", "0:34.0") +
-                FileLine("0:02.5", "OBJ", "GAME", 300, 0x1200, 0x1200, "first copy", "first copy",
+            CleanLine("tape.wav", 22050, "16-bit", "0:39.1") +
+                FileLine("0:03.5", "OBJ", "GAME", 300, 0x1200, 0x1200, "first copy", "first copy",
                          "game.mzf") +
-                FileLine("0:10.9", "BTX", "game", 50, 0x4806, 0, "first copy", "first copy",
+                FileLine("0:12.9", "BTX", "game", 50, 0x4806, 0, "first copy", "first copy",
                          "game-2.mzf") +
-                FileLine("0:17.5", "RB ", "Hi/<*\"x\"> Z", 7, 0x6BCF, 0, "first copy", "first copy",
+                FileLine("0:20.6", "RB ", "Hi/<*\"x\"> Z", 7, 0x6BCF, 0, "first copy", "first copy",
                          "hi--=,x,-_z.mzf") +
-                FileLine("0:23.9", "", "NOTHING", 0, 0, 0, "first copy", "first copy",
+                FileLine("0:27.9", "", "NOTHING", 0, 0, 0, "first copy", "first copy",
                          "nothing.mzf") +
-                FileLine("0:30.2", "OBJ", "SEVENTEEN CHARS!!", 1, 0x1200, 0x1200, "first copy",
+                FileLine("0:35.3", "OBJ", "SEVENTEEN CHARS!!", 1, 0x1200, 0x1200, "first copy",
                          "first copy", "seventeen_chars!!.mzf") +
                 "files: 5 sound, 0 damaged\n");
   auto files = dir.Files();
@@ -578,7 +535,7 @@ TEST(MztapeRoundTrip, EncodingsAndChannels) {
   dir.Write("wide.mzf", mzf);
   RunResult e = Mztape(dir, {"encode", "--fast", "-r", "22050", "wide.mzf"});
   ASSERT_EQ(e.status, 0);
-  std::vector<int> samples = Samples(ParseWav(dir.Read("wide.wav")));
+  std::vector<int> samples = WavSamples(ParseWav(dir.Read("wide.wav")));
   std::string s24, f32, stereo, u8;
   uint32_t noise = 1;
   for (int s : samples) {
@@ -608,9 +565,9 @@ TEST(MztapeRoundTrip, EncodingsAndChannels) {
     RunResult d = Mztape(dir, {"decode", c.first});
     EXPECT_EQ(d.status, 0) << c.first << d.out;
     std::string channel = c.first == "stereo.wav" ? "2" : "1";
-    EXPECT_EQ(d.out, c.first + ": 22050 Hz, " + c.second + ", 0:06.6; tape signal on channel " +
+    EXPECT_EQ(d.out, c.first + ": 22050 Hz, " + c.second + ", 0:07.6; tape signal on channel " +
                          channel + ", polarity normal, speed 100.0 % of nominal\n" +
-                         FileLine("0:02.5", "OBJ", "WIDE", 40, 0x1200, 0x1200, "first copy",
+                         FileLine("0:03.5", "OBJ", "WIDE", 40, 0x1200, 0x1200, "first copy",
                                   "first copy", "wide.mzf") +
                          "files: 1 sound, 0 damaged\n");
     EXPECT_EQ(dir.Read("wide.mzf"), mzf) << c.first;
@@ -663,7 +620,7 @@ std::vector<int> Damaged(const TempDir& dir, const std::vector<std::string>& mzf
   RunResult e = RunProgram(MztapeExe(), args, dir.path());
   if (e.status != 0) throw std::runtime_error("encode failed: " + e.err);
   *layout = ExpectedLayout(mzfs, fast, false, marks);
-  return Samples(ParseWav(dir.Read("clean.wav")));
+  return WavSamples(ParseWav(dir.Read("clean.wav")));
 }
 
 void Silence(std::vector<int>* samples, const Layout& layout, size_t from, size_t to) {
@@ -794,8 +751,8 @@ TEST(MztapeFailedWrite, DecodeLeavesTheOldFileAndSaysSo) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "mztape: cannot write 'game.mzf'\n");
   EXPECT_EQ(NominalSpeed(r.out),
-            CleanLine("tape.wav", 22050, "16-bit", "0:08.4") +
-                FileLine("0:02.5", "OBJ", "GAME", 300, 0x1200, 0x1200, "first copy", "first copy",
+            CleanLine("tape.wav", 22050, "16-bit", "0:09.4") +
+                FileLine("0:03.5", "OBJ", "GAME", 300, 0x1200, 0x1200, "first copy", "first copy",
                          "not written") +
                 "files: 1 sound, 0 damaged\n");
   EXPECT_EQ(dir.Files(), before);

@@ -36,6 +36,31 @@ TEST(Pandrel, WithoutFilesWritesAnEmptyImage) {
   ExpectFiles(dir, {{"QDisk.mzq", image}});
 }
 
+// Of every file type only 5 (RB) changes: it is stored as 2 (BTX), an empty one too.
+TEST(Pandrel, StoresType5AsType2AndEveryOtherTypeAsItIs) {
+  const int types[] = {5, 0, 1, 2, 3, 4, 6, 7, 10, 15, 0x85, 0xFF};
+  TempDir dir;
+  std::vector<std::string> args;
+  std::vector<QdFile> stored;
+  std::string lines;
+  int at = 8;
+  for (int type : types) {
+    char name[8];
+    std::snprintf(name, sizeof name, "T%02X", type);
+    std::string data = type == 0x85 ? "" : "x";
+    dir.Write(std::string(name) + ".mzf", Mzf(type, name, data));
+    args.push_back(std::string(name) + ".mzf");
+    stored.push_back(PandrelStored(type == 5 ? 2 : type, name, data));
+    char line[80];
+    std::snprintf(line, sizeof line, "%2zu: %-19s   %06x   %04zx  1200  1200\n", stored.size(),
+                  ("'" + std::string(name) + "'").c_str(), at, data.size());
+    lines += line;
+    at += 84 + static_cast<int>(data.size());
+  }
+  ExpectRun(Pandrel(dir, args), 0, PandrelOutput(lines, at));
+  EXPECT_EQ(FirstDifference(dir.Read("QDisk.mzq"), PandrelImage(stored)), "");
+}
+
 TEST(Pandrel, TakesALeadingDashVOnlyBeforeFurtherArguments) {
   const std::string mzf = Mzf(1, "ONE", "1");
   const std::string line = " 1: 'ONE'                 000008   0001  1200  1200\n";

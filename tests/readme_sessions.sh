@@ -5,10 +5,15 @@
 # shows them). Each session runs in a fresh copy of the folder scripts/demo.sh leaves, in one
 # shell, with the built programs first on the PATH; what it prints must be what the README shows,
 # byte for byte (blank lines at the end of a block aside).
+# A session on real media nobody here made, "<!-- session with FILE... -->", gets those files
+# copied beside the demo's, found by name below the folder MZ_REAL_MEDIA (by default
+# ../shared/realdata beside the source tree); where one is not at hand the session is skipped
+# with a message, and the run does not fail for it.
 # usage: readme_sessions.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
 export LC_ALL=C PATH="$build:$PATH"
+real_media=${MZ_REAL_MEDIA:-$source/../shared/realdata}
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/mz-readme.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
@@ -30,7 +35,12 @@ awk -v dir="$scratch" '
     close(file)
     open = 0
   }
-  /^<!-- session -->$/ { finish(); sessions++; open = 1; started = 0; count = 0; next }
+  /^<!-- session( with [^ >][^>]*)? -->$/ {
+    finish(); sessions++; open = 1; started = 0; count = 0
+    needs = $0; sub(/^<!-- session( with )?/, "", needs); sub(/ ?-->$/, "", needs)
+    print needs > (dir "/session-" sessions ".needs")
+    next
+  }
   open && /^    / { started = 1; lines[++count] = substr($0, 5); next }
   open && /^$/ { if (started) lines[++count] = ""; next }
   open { finish() }
@@ -57,11 +67,32 @@ replay_script() {
   done < "$1"
 }
 
+# The real media file NAME, found below real_media; nothing when it is not at hand.
+real_file() {
+  [ -d "$real_media" ] && find "$real_media" -type f -name "$1" -print -quit
+}
+
 failures=0
+skipped=
 for n in $(seq 1 "$sessions"); do
   session=$scratch/session-$n.txt
   work=$scratch/run-$n
   cp -R "$scratch/demo" "$work"
+  missing=
+  for name in $(cat "$scratch/session-$n.needs"); do
+    found=$(real_file "$name")
+    if [ -n "$found" ]; then
+      cp "$found" "$work/$name"
+    else
+      missing="$missing $name"
+    fi
+  done
+  if [ -n "$missing" ]; then
+    echo "session $n, beginning \"$(head -1 "$session")\", skipped:$missing" \
+      "not at hand in $real_media"
+    skipped="$skipped $n"
+    continue
+  fi
   replay_script "$session" > "$scratch/replay-$n.sh"
   (cd "$work" && bash "$scratch/replay-$n.sh") > "$scratch/actual-$n.txt"
   # Blank lines at the end are not part of an indented block.
@@ -73,5 +104,6 @@ for n in $(seq 1 "$sessions"); do
     failures=$((failures + 1))
   fi
 done
-[ $failures -eq 0 ] && echo "$sessions README sessions replayed as printed"
+skips=$(echo $skipped | wc -w)
+[ $failures -eq 0 ] && echo "$((sessions - skips)) README sessions replayed as printed${skipped:+, $skips skipped (sessions$skipped)}"
 [ $failures -eq 0 ]

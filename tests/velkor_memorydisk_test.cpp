@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expect.h"
 #include "tests/support/media.h"
 #include "tests/support/output.h"
 #include "tests/support/process.h"
@@ -81,6 +82,23 @@ TEST(VelkorRamDisk, ListsAndExtractsEveryEntryWithColumnsInModesOneAndTwo) {
   RunResult run = Velkor(plain, {"ram.bin"});
   EXPECT_NE(run.out.find("Directory of RAM:  31kB free.\n OBJ  \"CODE\"            :`     3 Bytes\n"),
             std::string::npos);
+}
+
+// The next entry lies 2 bytes behind the length word's count, whatever the data's size: here the
+// first entry's length word counts 300 data bytes and 9 more behind them, a length above 255.
+TEST(VelkorRamDisk, TheNextEntryIsTwoBytesBehindTheLengthWordsCount) {
+  TempDir dir;
+  RamFile first = {1, "FIRST", Counting(300)};
+  std::string entry = RamEntry(first);
+  first.length = static_cast<int>(entry.size()) - 2 + 9;
+  std::string image = RamHeader() + RamEntry(first) + Repeat(0x41, 9) + RamEntry({2, "SECOND", "xy"}) + Le16(0);
+  dir.Write("ram.bin", image);
+  RunResult run = Velkor(dir, {"ram.bin"});
+  EXPECT_EQ(run.out, VelkorFileBanner("ram.bin") + "Directory of RAM:  13kB free.\n" +
+                         VelkorEntryLine("OBJ", "FIRST", 300) + VelkorEntryLine("BTX", "SECOND", 2) +
+                         Trailer(0x4000, 0x0C00) + "\n");
+  EXPECT_EQ(dir.Read("first.mzf"), Written(1, "FIRST", Counting(300), 0x1200, 0x1200));
+  EXPECT_EQ(dir.Read("second.mzf"), Written(2, "SECOND", "xy", 0x1200, 0x1200));
 }
 
 TEST(VelkorRamDisk, AChainWithoutItsZeroEndsAtTheEndOfTheFile) {
@@ -164,6 +182,8 @@ TEST(VelkorRomDisk, ReportsBothChecks) {
   badHead[8] = 0x05;
   std::string signedHead = good;
   signedHead[8] = static_cast<char>(0x80);
+  // 40 bytes of 0xFF: a sum of 320, whose high byte (offset 7) the head check counts too.
+  std::string manyBits = RomDisk(Repeat(0xFF, 40), 0x1200, 0x1234);
   int head = Bits(good.substr(0, 8));
   const std::string headText = Hex(head, 2);
   const std::string headBad = "bad (" + Hex(head, 4) + ")";
@@ -177,6 +197,9 @@ TEST(VelkorRomDisk, ReportsBothChecks) {
       {"bad head", badHead, top + "   check sum: 000E - ok\n  check head:   05 - " + headBad + "\n\nSize image - file: 13, 13 -> ok\n"},
       {"signed head", signedHead,
        top + "   check sum: 000E - ok\n  check head:   FFFFFF80 - " + headBad + "\n\nSize image - file: 13, 13 -> ok\n"},
+      {"a sum above 255", manyBits,
+       "RomDisk size: 0028 - 40 Bytes\n        load: 1200\n        exec: 1234\n   check sum: 0140 - ok\n"
+       "  check head:   " + Hex(Bits(manyBits.substr(0, 8)), 2) + " - ok\n\nSize image - file: 49, 49 -> ok\n"},
       {"one byte long", good + "!", top + "   check sum: 000E - ok\n  check head:   " + headText + " - ok\n\nSize image - file: 13, 14 -> different\n"},
   };
   for (const Case& c : cases) {

@@ -120,6 +120,7 @@ TEST(VelkorQd, TheBlockCountDecidesHowManyFilesAreRead) {
       {3, {"ONE", "TWO"}, {"one.mzf"}, 10},             // an odd count lists the last one only
       {1, {"ONE"}, {}, 0},
       {0, {}, {}, 0},
+      {0x7F, {"ONE", "TWO", "THREE"}, {"one.mzf", "three.mzf", "two.mzf"}, 61},  // the largest positive
       {0x80, {}, {}, 0},  // a negative count
       {0xFE, {}, {}, 0},
       {8, {"ONE", "TWO", "THREE"}, {"one.mzf", "three.mzf", "two.mzf"}, 61},  // stops at the fill

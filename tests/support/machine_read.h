@@ -29,9 +29,9 @@ struct MachineSetup {
 MachineRead ReadLikeMonitor(const Samples& samples, uint32_t rate, const MachineSetup& setup = {},
                             Mz700* machine = nullptr);
 
-// Issue 24's rule: when the machine loaded a file, the decoder finds it in the same recording
-// played at the same speed, sound, with the same header and body (or, when it is a turbo tape's
-// loader, as the loader of the program it reports). An empty string when it holds (or the
-// machine loaded nothing); else what differs.
+// The rule the decoder keeps: when the machine loaded a file, the decoder finds it in the same
+// recording played at the same speed, sound, with the same header and body (or, when it is a
+// turbo tape's loader, as the loader of the program it reports). An empty string when it holds
+// (or the machine loaded nothing); else what differs.
 std::string DecoderAgreesWithMachine(const Samples& samples, uint32_t rate, double speed,
                                      const MachineRead& read);

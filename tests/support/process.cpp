@@ -22,14 +22,56 @@ const char* Environment(const char* name) {
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
-// The program built here, or its Windows build when the tests are pointed at one.
+struct KindOfBuild {
+  const char* name;  // MZ_TEST_PROGRAM_KIND
+  ProgramKind kind;
+  const char* suffix;  // of the program files
+};
+
+const KindOfBuild kKindsOfBuild[] = {
+    {"windows", ProgramKind::kWindows, ".exe"},
+    {"wasm", ProgramKind::kWasm, ".js"},
+};
+
+// The kind of build under test, from the environment; nullptr for the programs built here.
+const KindOfBuild* BuildUnderTest() {
+  static const KindOfBuild* const kind = []() -> const KindOfBuild* {
+    if (Environment("MZ_TEST_PROGRAM_DIR") == nullptr) return nullptr;
+    const char* name = Environment("MZ_TEST_PROGRAM_KIND");
+    for (const KindOfBuild& known : kKindsOfBuild) {
+      if (name != nullptr && std::strcmp(name, known.name) == 0) return &known;
+    }
+    throw std::runtime_error("MZ_TEST_PROGRAM_DIR is set: MZ_TEST_PROGRAM_KIND must be windows or wasm");
+  }();
+  return kind;
+}
+
+// The program built here, or the same program of the build under test.
 std::string ProgramUnderTest(const std::string& built) {
-  const char* windowsDir = Environment("MZ_TEST_PROGRAM_DIR");
-  if (windowsDir == nullptr) return built;
-  return std::string(windowsDir) + "/" + built.substr(built.rfind('/') + 1) + ".exe";
+  const KindOfBuild* other = BuildUnderTest();
+  if (other == nullptr) return built;
+  return std::string(Environment("MZ_TEST_PROGRAM_DIR")) + "/" +
+         built.substr(built.rfind('/') + 1) + other->suffix;
+}
+
+// A program of the build under test, as opposed to the other tools a test runs (python3).
+bool IsProgramUnderTest(const std::string& exe) {
+  const KindOfBuild* other = BuildUnderTest();
+  if (other == nullptr) return false;
+  const size_t length = std::strlen(other->suffix);
+  return exe.size() > length && exe.compare(exe.size() - length, length, other->suffix) == 0;
 }
 
 }  // namespace
+
+ProgramKind ProgramsUnderTest() {
+  const KindOfBuild* other = BuildUnderTest();
+  return other == nullptr ? ProgramKind::kNative : other->kind;
+}
+
+bool TestingWindowsPrograms() { return ProgramsUnderTest() == ProgramKind::kWindows; }
+
+bool TestingWasmPrograms() { return ProgramsUnderTest() == ProgramKind::kWasm; }
 
 // Windows text: every LF of the output comes as CR LF.
 std::string FromProgramText(const std::string& text) {
@@ -44,20 +86,9 @@ std::string FromProgramText(const std::string& text) {
   return bare ? "<bare LF>\n" + plain : plain;
 }
 
-bool TestingWindowsPrograms() { return Environment("MZ_TEST_PROGRAM_DIR") != nullptr; }
-
-namespace {
-
-// A Windows program under test, as opposed to the other tools a test runs (python3).
-bool IsWindowsProgram(const std::string& exe) {
-  return TestingWindowsPrograms() && exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
-}
-
-}  // namespace
-
 std::vector<std::string> ProgramCommand(const std::string& exe) {
   const char* runner = Environment("MZ_TEST_RUNNER");
-  if (IsWindowsProgram(exe) && runner != nullptr) return {runner, exe};
+  if (IsProgramUnderTest(exe) && runner != nullptr) return {runner, exe};
   return {exe};
 }
 
@@ -156,7 +187,7 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (IsWindowsProgram(exe)) {
+  if (IsProgramUnderTest(exe)) {
     if (!options.bytesOnStdout) result.out = FromProgramText(result.out);
     result.err = FromProgramText(result.err);
   }

@@ -45,20 +45,28 @@ class TempDir {
   std::string path_;
 };
 
-// The programs under test: the ones this build made, or, when MZ_TEST_PROGRAM_DIR names a
-// folder, the Windows programs <name>.exe in it, started through the program MZ_TEST_RUNNER
-// (wine). Their standard output and error must end every line in CR LF; RunProgram hands them
-// on with LF, and with a line "<bare LF>" first when a line ended otherwise.
+// The programs under test: the ones this build made, or those of another build when
+// MZ_TEST_PROGRAM_DIR names their folder and MZ_TEST_PROGRAM_KIND their kind, each started
+// through the program MZ_TEST_RUNNER:
+//   windows  <name>.exe, run by wine. Their standard output and error must end every line in
+//            CR LF; RunProgram hands them on with LF, and with a line "<bare LF>" first when a
+//            line ended otherwise.
+//   wasm     <name>.js, the web build's programs, run by node on the host's files.
 std::string VelkorExe();
 std::string DrasilExe();
 std::string PandrelExe();
 std::string MztapeExe();
 std::string MzbasicExe();
 
+enum class ProgramKind { kNative, kWindows, kWasm };
+ProgramKind ProgramsUnderTest();
+
 // True when the programs under test are the Windows ones.
 bool TestingWindowsPrograms();
+// True when they are the web build's, under node.
+bool TestingWasmPrograms();
 
-// The start of the command that runs `exe`: the runner first for a Windows program.
+// The start of the command that runs `exe`: the runner first for a program of another build.
 std::vector<std::string> ProgramCommand(const std::string& exe);
 
 // A program's standard output or error as the tests compare it: LF line ends (see above).

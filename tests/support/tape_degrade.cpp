@@ -229,6 +229,13 @@ void Dropout(Samples* s, uint32_t rate, double startSecond, double lengthMs) {
   for (size_t n = from; n < to && n < s->size(); ++n) (*s)[n] = 0;
 }
 
+Samples Splice(const Samples& first, const Samples& second, uint32_t rate, double atSecond) {
+  size_t at = std::min(static_cast<size_t>(atSecond * rate), std::min(first.size(), second.size()));
+  Samples out(first.begin(), first.begin() + static_cast<long>(at));
+  out.insert(out.end(), second.begin() + static_cast<long>(at), second.end());
+  return out;
+}
+
 void Quantise(Samples* s, int bits) {
   double scale = std::ldexp(1.0, bits - 1);
   for (float& x : *s) {

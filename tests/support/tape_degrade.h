@@ -52,6 +52,9 @@ void AddHum(Samples* s, uint32_t rate, double hz, float level);
 void AddClicks(Samples* s, uint32_t rate, double perSecond, uint32_t seed);
 // The signal gone (silence) from `startSecond` for `lengthMs`.
 void Dropout(Samples* s, uint32_t rate, double startSecond, double lengthMs);
+// Two recordings made one: `first` up to `atSecond`, `second` from there on (a tape recorded
+// over from that point).
+Samples Splice(const Samples& first, const Samples& second, uint32_t rate, double atSecond);
 // Rounded to `bits`-bit integers, as a sound card stores them.
 void Quantise(Samples* s, int bits);
 // Noise of this level (against full scale) only, e.g. for silent channels or stretches.

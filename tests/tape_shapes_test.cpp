@@ -196,7 +196,7 @@ TEST(TurboTapes, AProgramNotReadIsAFailedFile) {
   const Samples own = EncodeOwnTurbo(program, rate, 3);
   const Samples marked = EncodeMarkedTurbo(program, rate, kFastAt3);
   const ProgramPart ownPart = PartOf(own, rate, OwnLoaderFile(program), kTurboLoaderForm);
-  const ProgramPart markedPart = PartOf(marked, rate, MarkedTurboLoader(program), kFastForm);
+  const ProgramPart markedPart = PartOf(marked, rate, MarkedTurboLoader(program), kOthersFastForm);
   struct Case {
     const char* name;
     bool own;
@@ -255,7 +255,7 @@ TEST(TurboTapes, AMarkedLoaderBeforeAnotherFile) {
   const uint32_t rate = 44100;
   const TapeTestFile program = TurboProgram(300, 83);
   const TapeTestFile other = MakeTapeTestFile("OTHER", 2, 90, 84);
-  Samples s = EncodeFiles({MarkedTurboLoader(program), other}, rate, kFastForm, false, 300);
+  Samples s = EncodeFiles({MarkedTurboLoader(program), other}, rate, kOthersFastForm, false, 300);
   DecodeResult result = DecodeSamples(s, rate, 1);
   ASSERT_EQ(result.files.size(), 2u);
   EXPECT_FALSE(result.files[0].read.sound);

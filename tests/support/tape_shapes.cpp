@@ -34,7 +34,7 @@ Samples EncodeMarkedTurbo(const TapeTestFile& program, uint32_t rate, const Tape
   TapeEncoder encoder;
   StartTapeEncoder(&encoder, rate, invert, AppendSamples, &out);
   EncodeSilence(&encoder, 500000);
-  EncodeTapeFile(&encoder, kFastForm, Bytes(loader.header), Bytes(loader.body),
+  EncodeTapeFile(&encoder, kOthersFastForm, Bytes(loader.header), Bytes(loader.body),
                  static_cast<uint16_t>(loader.body.size()));
   EncodeTapeFile(&encoder, programForm, Bytes(program.header), Bytes(program.body),
                  static_cast<uint16_t>(program.body.size()));

@@ -12,10 +12,13 @@
 constexpr uint32_t At44k(uint32_t samples) {
   return static_cast<uint32_t>(samples * 1000000000ull / 44100);
 }
+// The fast form as the other tools record it: 4000 short pulses (2.0 s) before the header.
+constexpr TapeForm kOthersFastForm = TapeFormWithGaps(kFastForm, "others' fast", 4000, 5000, 1);
+
 constexpr TapeForm TapeFormOfPulses(const char* name, TapePulseShape longPulse,
                                     TapePulseShape shortPulse) {
-  TapeForm form = TapeFormWithGaps(kFastForm, name, kFastForm.headerGapPulses,
-                                   kFastForm.bodyGapPulses, 1);
+  TapeForm form = TapeFormWithGaps(kOthersFastForm, name, kOthersFastForm.headerGapPulses,
+                                   kOthersFastForm.bodyGapPulses, 1);
   form.longPulse = longPulse;
   form.shortPulse = shortPulse;
   return form;
@@ -31,8 +34,8 @@ constexpr TapeForm kOddDutyForm = TapeFormOfPulses("odd duty", {600000, 358000},
 // machine's pulses, three times (6 + 6 / 2 + 4), and the fastest, whose pulses differ only in
 // their low half (2 + 6 / 2 + 4).
 constexpr TapeForm kFastAt2 = TapeFormOfPulses("2x", {At44k(10), At44k(10)}, {At44k(4), At44k(5)});
-constexpr TapeForm kFastAt7To3 = TapeFormAtSpeed(kFastForm, "7:3", 7, 3);
-constexpr TapeForm kFastAt8To3 = TapeFormAtSpeed(kFastForm, "8:3", 8, 3);
+constexpr TapeForm kFastAt7To3 = TapeFormAtSpeed(kOthersFastForm, "7:3", 7, 3);
+constexpr TapeForm kFastAt8To3 = TapeFormAtSpeed(kOthersFastForm, "8:3", 8, 3);
 constexpr TapeForm kFastAt3 = TapeFormOfPulses("3x", {At44k(6), At44k(6)}, {At44k(2), At44k(4)});
 constexpr TapeForm kFastest = TapeFormOfPulses("fastest", {At44k(2), At44k(6)}, {At44k(2), At44k(4)});
 
@@ -41,7 +44,7 @@ constexpr TapeForm kFastest = TapeFormOfPulses("fastest", {At44k(2), At44k(6)}, 
 // mark.
 TapeTestFile MarkedTurboLoader(const TapeTestFile& program);
 
-// A turbo tape of that form: the loader in the fast form, the program straight behind it in
+// A turbo tape of that form: the loader in the others' fast form, the program straight behind it in
 // `programForm`; half a second of silence before and after.
 Samples EncodeMarkedTurbo(const TapeTestFile& program, uint32_t rate, const TapeForm& programForm,
                           bool invert = false);

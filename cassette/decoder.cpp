@@ -9,8 +9,9 @@
 
 namespace {
 
-constexpr size_t kStreamStorage = kMaxCopyPulses + 4 * static_cast<size_t>(kMaxBlockBytes);
-constexpr size_t kHeldStorage = kMaxBlockBytes;
+constexpr size_t kStreamStorage = kMaxCopyPulses + 4 * static_cast<size_t>(kMaxBlockBytes) +
+                                  kMaxLoaderBytes;
+constexpr size_t kHeldStorage = kMaxBlockBytes + kMaxLoaderBytes;
 constexpr uint32_t kSameFileSeconds = 2;  // reports this close together are one file
 
 }  // namespace
@@ -42,6 +43,11 @@ void Hold(TapeDecoder* decoder, const TapeFileRead* file, double quality) {
   decoder->heldFile = *file;
   std::memcpy(decoder->heldBody, file->body, file->bodyLength);
   decoder->heldFile.body = decoder->heldBody;
+  if (file->form != kFilePlain) {
+    uint8_t* loader = decoder->heldBody + kMaxBlockBytes;
+    std::memcpy(loader, file->loaderBody, file->loaderLength);
+    decoder->heldFile.loaderBody = loader;
+  }
 }
 
 }  // namespace
@@ -122,7 +128,8 @@ void GetTapeSignal(const TapeDecoder* decoder, TapeSignal* signal) {
   signal->found = true;
   signal->channel = s->channel;
   signal->inverted = s->inverted;
-  if (s->measuredFrames > 0) signal->speed = s->nominalFrames / s->measuredFrames;
+  int pace = s->measuredFrames[0] > 0 ? 0 : 1;
+  if (s->measuredFrames[pace] > 0) signal->speed = s->nominalFrames[pace] / s->measuredFrames[pace];
 }
 
 void WatchTapeDecoder(TapeDecoder* decoder, const TapeWatch* watch) {

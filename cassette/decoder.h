@@ -18,12 +18,28 @@ constexpr double TapePulseSplit(double shortLength, double longLength) {
   return 0.5 * (shortLength + longLength);
 }
 constexpr double kTapeDoubtShare = 0.15;      // of the split
+// With pulses of other proportions (TapeShape), of the distance between the two kinds.
+constexpr double kTapeLearntDoubtShare = 0.25;
 constexpr double kTapeShortestShare = 0.35;   // of a short pulse: anything shorter is no pulse
 constexpr double kTapeLongestShare = 2.0;     // of a long pulse: anything longer is no pulse
 // A pulse's high half is about as long as its kind says: a short pulse's is below this share of
 // a long pulse's high half, a long pulse's above this share of a short pulse's.
 constexpr double kTapeShortHighMost = 0.85;
 constexpr double kTapeLongHighLeast = 1.3;
+// The pulse lengths a tape may show against nominal: from 4.5 times as fast (the fastest fast
+// forms) to a third slower than the machine's speed.
+constexpr double kTapeFastestUnit = 0.22;
+constexpr double kTapeSlowestUnit = 1.5;
+// Below 32000 Hz, where the pulses are searched for whole at the lengths the speed gives, the
+// speed is taken only from 0.70 to 1.40: the machine's pulses, 30 % fast to 40 % slow.
+constexpr double kTapeSearchFastestUnit = 0.70;
+constexpr double kTapeSearchSlowestUnit = 1.40;
+// Between blocks a pulse this much longer than the gap's short ones is a long one: a tape mark's
+// pulses show the proportions of the block's.
+constexpr double kTapeMarkLongShare = 1.15;
+// A mark whose long pulses are at least this many times a short one is of the machine's own
+// proportions and is read by the nominal split; a shorter long pulse by its own measure.
+constexpr double kTapeNominalLongLeast = 1.67;
 
 // How a block (header or body) was read.
 enum TapeBlockUse {
@@ -32,11 +48,14 @@ enum TapeBlockUse {
   kBlockCombined = 2,    // both failed; combined byte by byte, the result passed
   kBlockFailed = 3,      // no copy, nor their combination, passed its check
   kBlockCut = 4,         // the recording ends inside the block
-  kBlockMissing = 5      // not found at all (a body with no short tape mark before the next file)
+  kBlockMissing = 5,     // not found at all (a body with no short tape mark before the next file)
+  kBlockFromLoader = 6   // a turbo program's header: its turbo loader's copy of it, read sound
 };
 
 // A block that passed its check, from either copy or both: its bytes are as recorded.
-constexpr bool BlockIsSound(int use) { return use >= kBlockFirstCopy && use <= kBlockCombined; }
+constexpr bool BlockIsSound(int use) {
+  return (use >= kBlockFirstCopy && use <= kBlockCombined) || use == kBlockFromLoader;
+}
 
 struct TapeBlockRead {
   int use;                // TapeBlockUse
@@ -55,8 +74,15 @@ struct TapeBlockPlace {
   bool copyPass[2];       // it passed its check whole
 };
 
+// The form a file came in.
+enum TapeFileForm {
+  kFilePlain = 0,      // one file in the machine's pulses, at whatever speed
+  kFileTurboOwn = 1,   // mztape's turbo form: its loader, then the program in the turbo part
+  kFileTurboFast = 2,  // a loader marked "[turbo]", then the program in the machine's pulses, fast
+};
+
 struct TapeFileRead {
-  uint64_t startFrame;  // where the file's long tape mark begins
+  uint64_t startFrame;  // where the file's long tape mark begins (a turbo form: its loader's)
   uint8_t header[kTapeHeaderSize];  // best bytes: exactly as recorded when the header is sound
   TapeBlockRead headerRead;
   const uint8_t* body;  // the decoder's buffer; valid only during the call of the sink
@@ -66,6 +92,16 @@ struct TapeFileRead {
   int stream;  // the pulse stream it was read from: 2 * channel, + 1 for inverted polarity
   TapeBlockPlace headerPlace;
   TapeBlockPlace bodyPlace;  // copies 0 when the body was not found
+  double speed;  // the pulses of its blocks against nominal (3.0: three times the machine's)
+  // A turbo form (form not kFilePlain): the loader, read sound, and whether the program behind it
+  // was found at all. The header, body and places above are the program's.
+  int form;  // TapeFileForm
+  bool programFound;
+  uint64_t loaderFrame;
+  uint8_t loaderHeader[kTapeHeaderSize];
+  const uint8_t* loaderBody;  // valid only during the call of the sink, like `body`
+  uint32_t loaderLength;
+  TapeBlockPlace loaderPlace[2];  // its header and body
 };
 
 typedef void (*TapeFileSink)(void* context, const TapeFileRead* file);

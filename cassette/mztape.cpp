@@ -10,7 +10,7 @@
 namespace {
 
 constexpr const char kUsage[] =
-    "usage: mztape decode [-k] [--report REPORT.html] RECORDING...\n"
+    "usage: mztape decode [-k] [--loader] [--report REPORT.html] RECORDING...\n"
     "       mztape scan [--report REPORT.html] RECORDING...\n"
     "       mztape encode [-o OUT.wav] [-r RATE] [--bits 8|16] [--fast | --turbo 2|3]\n"
     "                     [--invert] FILE...\n";
@@ -21,6 +21,7 @@ constexpr const char kHelp[] =
     "\n"
     "  decode         writes every sound file found as NAME.mzf into the current directory\n"
     "    -k           also writes a file that is not sound as NAME.damaged.mzf\n"
+    "    --loader     also writes a turbo tape's loader as NAME.loader.mzf\n"
     "    --report REPORT.html\n"
     "                 also writes a picture of the recordings: where each block lies, how it\n"
     "                 was read, the level, the speed, the pulse lengths and close-ups of faults\n"

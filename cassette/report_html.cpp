@@ -148,14 +148,16 @@ void PutSeconds(Html* h, const TapeReport* r, double frames) {
 }
 
 const char* UseClass(int use) {
-  static const char* const kNames[] = {"first", "second", "combined", "failed", "cut", "missing"};
-  return use >= 0 && use <= kBlockMissing ? kNames[use] : "failed";
+  static const char* const kNames[] = {"first", "second", "combined", "failed", "cut", "missing",
+                                       "first"};
+  return use >= 0 && use <= kBlockFromLoader ? kNames[use] : "failed";
 }
 
 const char* UseName(int use) {
   static const char* const kNames[] = {"read from the first copy", "read from the second copy",
-                                       "copies combined", "failed", "cut", "missing"};
-  return use >= 0 && use <= kBlockMissing ? kNames[use] : "failed";
+                                       "copies combined", "failed", "cut", "missing",
+                                       "taken from the loader"};
+  return use >= 0 && use <= kBlockFromLoader ? kNames[use] : "failed";
 }
 
 int FilesShown(const TapeReport* r) { return r->fileCount < kReportFiles ? r->fileCount : kReportFiles; }
@@ -227,6 +229,13 @@ void PutFileTable(Html* h, const TapeReport* r) {
     PutBlockCell(h, r, line, true);
     Put(h, "<td>");
     PutText(h, line->output[0] != '\0' ? line->output : "not written");
+    char note[kOutputNameSize + 96];
+    FormatFormNote(line, note, sizeof note);
+    if (note[0] != '\0') {
+      Put(h, " (");
+      PutText(h, note);
+      Put(h, ")");
+    }
     Put(h, "</td></tr>\n");
   }
   Put(h, "</tbody></table>\n");
@@ -355,10 +364,27 @@ void PutFailMark(Html* h, const TapeReport* r, double frame, const char* what) {
   Put(h, " 7 Z\"/></g>\n");
 }
 
+// The spans of one block: its gap, its tape mark, its copies.
+void PutPlaceSpans(Html* h, const TapeReport* r, const TapeFileLine* line,
+                   const TapeBlockPlace* place, const TapeBlockRead* read, bool body,
+                   const char* block);
+
 void PutBlockSpans(Html* h, const TapeReport* r, const TapeFileLine* line, bool body) {
-  const TapeBlockPlace* place = body ? &line->bodyPlace : &line->headerPlace;
-  const TapeBlockRead* read = body ? &line->bodyRead : &line->headerRead;
-  const char* block = body ? "body" : "header";
+  PutPlaceSpans(h, r, line, body ? &line->bodyPlace : &line->headerPlace,
+                body ? &line->bodyRead : &line->headerRead, body, body ? "body" : "header");
+}
+
+// A turbo tape's loader, before its program: read sound, each block once.
+void PutLoaderSpans(Html* h, const TapeReport* r, const TapeFileLine* line) {
+  if (line->form == kFilePlain) return;
+  const TapeBlockRead sound = {kBlockFirstCopy, 0};
+  PutPlaceSpans(h, r, line, &line->loaderPlace[0], &sound, false, "turbo loader's header");
+  PutPlaceSpans(h, r, line, &line->loaderPlace[1], &sound, true, "turbo loader's body");
+}
+
+void PutPlaceSpans(Html* h, const TapeReport* r, const TapeFileLine* line,
+                   const TapeBlockPlace* place, const TapeBlockRead* read, bool body,
+                   const char* block) {
   char title[200];
   if (place->copies == 0) {
     if (read->use == kBlockMissing || read->use == kBlockCut) {
@@ -481,6 +507,7 @@ void PutTimeline(Html* h, const TapeReport* r) {
   PutEnvelope(h, r, c, gain);
   PutAxis(h, r, kAxisTop, kTimelineWidth, kAxisTop + 2);
   for (int i = 0; i < FilesShown(r); ++i) {
+    PutLoaderSpans(h, r, &r->files[i]);
     PutBlockSpans(h, r, &r->files[i], false);
     PutBlockSpans(h, r, &r->files[i], true);
   }

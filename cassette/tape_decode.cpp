@@ -30,6 +30,7 @@ constexpr size_t kReadFrames = 4096;
 
 struct DecodeRun {
   bool keepDamaged;
+  bool keepLoader;           // a turbo tape's loader written too
   bool scan;                 // no MZF file written, a report of every recording
   const char* reportName;    // the one report of the run, or null
   ReportOutput reportOutput;
@@ -65,10 +66,12 @@ bool ChooseName(DecodeRun* run, const char* base, const char* suffix, char* name
                           run->inputCount, name, capacity);
 }
 
-// Writes the header as recorded, then the body, under the file's output name.
-void WriteTapeFile(DecodeRun* run, TapeFileLine* line, const TapeFileRead* file, const char* suffix) {
+// Writes `header` as recorded, then `length` bytes of `body`, under the output name of the
+// header's file name and `suffix`; the name written goes to `written`.
+void WriteTapeFile(DecodeRun* run, const uint8_t* header, const uint8_t* body, uint32_t length,
+                   const char* suffix, char* written, size_t capacity) {
   EntryName name;
-  TakeEntryName(file->header + 1, &name);
+  TakeEntryName(header + 1, &name);
   char base[kShownNameSize];
   MakeBaseName(&name, base);
   char output[kOutputNameSize];
@@ -81,18 +84,17 @@ void WriteTapeFile(DecodeRun* run, TapeFileLine* line, const TapeFileRead* file,
   // Replacing a file of an earlier session: its new bytes are on the disk before the rename.
   bool replacing = FileExists(output);
   OutputFile out;
-  bool written = OpenOutput(&out, output);
-  if (written) {
-    WriteOutput(&out, file->header, kTapeHeaderSize);
-    WriteOutput(&out, file->body, file->bodyLength);
-    written = CommitOutput(&out, replacing);
+  bool opened = OpenOutput(&out, output);
+  if (opened) {
+    WriteOutput(&out, header, kTapeHeaderSize);
+    WriteOutput(&out, body, length);
   }
-  if (!written) {
+  if (!opened || !CommitOutput(&out, replacing)) {
     (void)std::fprintf(stderr, "mztape: cannot write '%s'\n", output);
     run->failed = true;
     return;
   }
-  (void)std::snprintf(line->output, sizeof line->output, "%s", output);
+  (void)std::snprintf(written, capacity, "%s", output);
 }
 
 // The recording's line as decode prints it, with what the decoder found of the signal.
@@ -132,10 +134,21 @@ void TakeTapeFile(void* context, const TapeFileRead* file, TapeFileLine* line) {
   if (run->pendingCount == kPendingLines) PrintPending(run);
   if (line->sound) {
     ++run->sound;
-    if (!run->scan) WriteTapeFile(run, line, file, ".mzf");
+    if (!run->scan) {
+      WriteTapeFile(run, file->header, file->body, file->bodyLength, ".mzf", line->output,
+                    sizeof line->output);
+    }
   } else {
     ++run->damaged;
-    if (run->keepDamaged) WriteTapeFile(run, line, file, ".damaged.mzf");
+    if (run->keepDamaged) {
+      WriteTapeFile(run, file->header, file->body, file->bodyLength, ".damaged.mzf", line->output,
+                    sizeof line->output);
+    }
+  }
+  // A turbo tape's loader, read sound, only when asked for.
+  if (file->form != kFilePlain && run->keepLoader && !run->scan) {
+    WriteTapeFile(run, file->loaderHeader, file->loaderBody, file->loaderLength, ".loader.mzf",
+                  line->loaderOutput, sizeof line->loaderOutput);
   }
   run->pending[run->pendingCount++] = *line;
 }
@@ -271,6 +284,8 @@ int DecodeCommand(int argc, char** argv, bool scan) {
       if (run->reportName == nullptr) return MztapeUsageError(command, "a value must follow --report");
     } else if (!scan && std::strcmp(option, "-k") == 0) {
       run->keepDamaged = true;
+    } else if (!scan && std::strcmp(option, "--loader") == 0) {
+      run->keepLoader = true;
     } else {
       char message[32];
       (void)std::snprintf(message, sizeof message, "%sunknown option ", command);

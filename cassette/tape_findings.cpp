@@ -56,6 +56,18 @@ void FindSpeed(const TapeReport* r, const ReportStream* s, Findings* f) {
     FormatFixed(std::fabs(speed - 1.0) * 100.0, 1, text, sizeof text);
     Say(f, "the tape runs %s %% %s", text, speed > 1.0 ? "fast" : "slow");
   }
+  // Turbo tapes and fast forms: the speed steps between a file's parts, or between files, and
+  // is no drift.
+  bool stepped = false;
+  int shown = r->fileCount < kReportFiles ? r->fileCount : kReportFiles;
+  for (int i = 0; i < shown; ++i) {
+    char note[kOutputNameSize + 96];
+    FormatFormNote(&r->files[i], note, sizeof note);
+    if (note[0] == '\0') continue;
+    Say(f, "%s: %s", r->files[i].quoted, note);
+    stepped = true;
+  }
+  if (stepped) return;
   // The mean speed of each sixteenth of the recording's measured stretch.
   double lo = 1e9, hi = -1e9;
   uint32_t used = s->speed.used;

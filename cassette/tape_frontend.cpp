@@ -14,6 +14,20 @@ constexpr double kHighPassHz = 150.0;
 constexpr float kHysteresisShare = 0.2f;  // of the pulses' height
 constexpr float kLevelFloor = 1e-5f;
 constexpr double kDropAfterUs = 3000.0;   // no half pulse is this long
+// Clicks: flips closer than this are undone (at the lowest rates, where a short pulse's half may
+// be one sample, less); with a fast form's pulses, whose halves may be two samples at 44100 Hz,
+// only flips closer than kFastClickUs.
+constexpr double kClickUs = 100.0;
+constexpr double kLowRateClickUs = 60.0;
+constexpr double kFastClickUs = 25.0;
+// A fast form's pulses: periods (rising flip to rising flip) shorter than kFastPeriodUs, kFastRun
+// of them in a row, each within kSteadyShare of their mean (at 22050 Hz a turbo pulse's halves
+// are two or three samples). kSlowRun periods in a row at the
+// machine's pace (a gap) end that.
+constexpr double kFastPeriodUs = 300.0;
+constexpr uint32_t kFastRun = 64;
+constexpr uint32_t kSlowRun = 2000;
+constexpr double kSteadyShare = 0.4;
 
 }  // namespace
 
@@ -27,18 +41,31 @@ void HandOn(TapeFrontEnd* front, bool rising, double time) {
 
 namespace {
 
-// The middle of five samples: a click of one or two samples goes, an edge stays where it is. The
-// edge reader serves the rates from 32000 Hz up (the pulse search the lower ones), where a half
-// pulse is six samples or more.
+// The middle of three samples: a click of one sample goes, an edge stays where it is, and so
+// does a half pulse of two samples (a fast form's at 44100 Hz). The edge reader serves the rates
+// from 32000 Hz up (the pulse search the lower ones). A click of two samples makes two flips
+// close together, which undo each other (Flip).
 float Lower(float a, float b) { return b < a ? b : a; }
 float Higher(float a, float b) { return a < b ? b : a; }
 
-float Median5(float a, float b, float c, float d, float e) {
-  // The lower of the lower ones of two pairs lies below the middle, the higher of the higher ones
-  // above it: the middle of the five is the middle of the other three.
-  float x = Higher(Lower(a, b), Lower(c, d));
-  float y = Lower(Higher(a, b), Higher(c, d));
-  return Higher(Lower(x, y), Lower(Higher(x, y), e));
+float Median3(float a, float b, float c) { return Higher(Lower(a, b), Lower(Higher(a, b), c)); }
+
+// Rising flips in a steady run, faster than the machine's pulses: a fast form's, whose short
+// halves are no clicks. A long steady run at the machine's pace ends that.
+void WatchPace(TapeFrontEnd* front, double time) {
+  double period = time - front->lastRise;
+  front->lastRise = time;
+  if (front->steady > 0 && std::fabs(period - front->periodMean) < kSteadyShare * front->periodMean) {
+    ++front->steady;
+    front->periodMean += (period - front->periodMean) * 0.125;
+  } else {
+    front->steady = 1;
+    front->periodMean = period;
+  }
+  bool quick = front->periodMean < front->fastPeriod;
+  if (quick && front->steady >= kFastRun) front->fast = true;
+  if (!quick && front->steady >= kSlowRun) front->fast = false;
+  front->minHalf = front->fast ? front->fastMinHalf : front->normalMinHalf;
 }
 
 // The pulses' height follows each half-period's peak; a click can lift it only a little at once.
@@ -57,6 +84,7 @@ void Flip(TapeFrontEnd* front) {
   FollowLevel(front);
   front->high = !front->high;
   double time = front->high ? front->crossUp : front->crossDown;
+  if (front->high) WatchPace(front, time);
   if (front->pending && time - front->pendingTime < front->minHalf) {
     front->pending = false;
     return;
@@ -89,8 +117,11 @@ void StartFrontEnd(TapeFrontEnd* front, uint32_t sampleRate, TapeStream* rising,
   front->maxHalf = static_cast<uint32_t>(kDropAfterUs * rate / 1e6);
   // No half pulse is shorter than this: two flips closer together are a click. At the lowest
   // rates a short pulse's half may be one sample only, and noise moves its edges by a fraction.
-  double clickUs = sampleRate < 10000 ? 60.0 : 100.0;
-  front->minHalf = clickUs * rate / 1e6;
+  double clickUs = sampleRate < 10000 ? kLowRateClickUs : kClickUs;
+  front->normalMinHalf = clickUs * rate / 1e6;
+  front->fastMinHalf = kFastClickUs * rate / 1e6;
+  front->fastPeriod = kFastPeriodUs * rate / 1e6;
+  front->minHalf = front->normalMinHalf;
   front->rising = rising;
   front->falling = falling;
 }
@@ -111,7 +142,34 @@ float Filter(float x, float lpGain, float hpGain, float* lp, float* lpPrev, floa
   return *hp;
 }
 
-// The same filters, the pulses then found by the pulse search.
+// One filtered sample through the edge finder, `at` + 1 its frame: zero crossings timed between
+// samples, the hysteresis flipped.
+inline void FindEdges(TapeFrontEnd* front, float v, float* prev, double at) {
+  float a = std::fabs(v);
+  if (a > front->halfPeak) front->halfPeak = a;
+  if ((v < 0.0f) != (*prev < 0.0f)) {
+    double t = at + static_cast<double>(*prev / (*prev - v));
+    if (v >= 0.0f) {
+      front->crossUp = t;
+    } else {
+      front->crossDown = t;
+    }
+  }
+  *prev = v;
+  if (front->high ? v < -front->hyst : v > front->hyst) {
+    Flip(front);
+  } else if (++front->sinceFlip > front->maxHalf) {
+    Sink(front);
+  }
+}
+
+// A stream reading mztape's turbo part, whose pulses no search models, takes its edges.
+bool TurboEdgesWanted(const TapeFrontEnd* front) {
+  return front->rising->state == kTurboPart || front->falling->state == kTurboPart;
+}
+
+// The same filters, the pulses then found by the pulse search (and the edges too while a turbo
+// part is read).
 void RunPulseFinderOver(TapeFrontEnd* front, const float* samples, size_t count, size_t stride,
                         uint64_t firstFrame) {
   float lp = front->lp;
@@ -119,9 +177,11 @@ void RunPulseFinderOver(TapeFrontEnd* front, const float* samples, size_t count,
   float hp = front->hp;
   const float lpGain = front->lpGain;
   const float hpGain = front->hpGain;
+  double base = static_cast<double>(firstFrame) - 1.0;
   for (size_t i = 0; i < count; ++i) {
     float v = Filter(Bounded(samples[i * stride]), lpGain, hpGain, &lp, &lpPrev, &hp);
     RunPulseFinder(front->pulses, v, firstFrame + i);
+    if (TurboEdgesWanted(front)) FindEdges(front, v, &front->prev, base + static_cast<double>(i));
   }
   front->lp = lp;
   front->lpPrev = lpPrev;
@@ -156,28 +216,11 @@ void RunFrontEnd(TapeFrontEnd* front, const float* samples, size_t count, size_t
   float* held = front->held;
   for (size_t i = 0; i < count; ++i) {
     float x = Bounded(samples[i * stride]);
-    float m = Median5(held[0], held[1], held[2], held[3], x);
+    float m = Median3(held[0], held[1], x);
     held[0] = held[1];
-    held[1] = held[2];
-    held[2] = held[3];
-    held[3] = x;
+    held[1] = x;
     float v = Filter(m, lpGain, hpGain, &lp, &lpPrev, &hp);
-    float a = std::fabs(v);
-    if (a > front->halfPeak) front->halfPeak = a;
-    if ((v < 0.0f) != (prev < 0.0f)) {
-      double t = base + static_cast<double>(i) + static_cast<double>(prev / (prev - v));
-      if (v >= 0.0f) {
-        front->crossUp = t;
-      } else {
-        front->crossDown = t;
-      }
-    }
-    prev = v;
-    if (front->high ? v < -front->hyst : v > front->hyst) {
-      Flip(front);
-    } else if (++front->sinceFlip > front->maxHalf) {
-      Sink(front);
-    }
+    FindEdges(front, v, &prev, base + static_cast<double>(i));
   }
   front->lp = lp;
   front->lpPrev = lpPrev;

@@ -7,6 +7,13 @@
 #include "formats/bytes.h"
 #include "formats/mzf.h"
 
+namespace {
+
+// A file read at this speed or faster is of a fast form, and its line says so.
+constexpr double kFastFormLeast = 1.5;
+
+}  // namespace
+
 void TakeFileLine(const TapeFileRead* file, TapeFileLine* line) {
   std::memset(line, 0, sizeof *line);
   const CMTHeaderStr* header = reinterpret_cast<const CMTHeaderStr*>(file->header);
@@ -24,6 +31,11 @@ void TakeFileLine(const TapeFileRead* file, TapeFileLine* line) {
   line->stream = file->stream;
   line->headerPlace = file->headerPlace;
   line->bodyPlace = file->bodyPlace;
+  line->speed = file->speed;
+  line->form = file->form;
+  line->programFound = file->programFound;
+  line->loaderPlace[0] = file->loaderPlace[0];
+  line->loaderPlace[1] = file->loaderPlace[1];
 }
 
 void FormatTime(uint64_t frames, uint32_t sampleRate, char* text, size_t capacity) {
@@ -52,6 +64,9 @@ void FormatBlockRead(const TapeBlockRead* read, uint32_t sampleRate, char* text,
     case kBlockCut:
       (void)std::snprintf(text, capacity, "cut at %s", at);
       break;
+    case kBlockFromLoader:
+      (void)std::snprintf(text, capacity, "from the loader");
+      break;
     default:
       (void)std::snprintf(text, capacity, "missing");
       break;
@@ -74,8 +89,36 @@ void FormatFileLine(const TapeFileLine* line, uint32_t sampleRate, char* text, s
   char columns[96];
   FormatFileColumns(columns, sizeof columns, position, line->attribute, line->quoted, line->size,
                     line->load, line->exec);
-  (void)std::snprintf(text, capacity, "%s  %-18s %-18s %s\n", columns, header, body,
-                      line->output[0] != '\0' ? line->output : "not written");
+  char note[kOutputNameSize + 96];
+  FormatFormNote(line, note, sizeof note);
+  (void)std::snprintf(text, capacity, "%s  %-18s %-18s %s%s%s%s\n", columns, header, body,
+                      line->output[0] != '\0' ? line->output : "not written",
+                      note[0] != '\0' ? "  (" : "", note, note[0] != '\0' ? ")" : "");
+}
+
+void FormatFormNote(const TapeFileLine* line, char* text, size_t capacity) {
+  char speed[24];
+  FormatPercent(line->speed, speed, sizeof speed);
+  if (line->form == kFilePlain) {
+    if (line->speed < kFastFormLeast) {
+      text[0] = '\0';
+    } else {
+      (void)std::snprintf(text, capacity, "at %s %% of nominal", speed);
+    }
+    return;
+  }
+  const char* loader = line->form == kFileTurboOwn ? "mztape's loader" : "a \"[turbo]\" loader";
+  char written[kOutputNameSize + 8];
+  written[0] = '\0';
+  if (line->loaderOutput[0] != '\0') {
+    (void)std::snprintf(written, sizeof written, " %s", line->loaderOutput);
+  }
+  if (!line->sound) {
+    (void)std::snprintf(text, capacity, "turbo: %s%s; the program was not read", loader, written);
+  } else {
+    (void)std::snprintf(text, capacity, "turbo: %s%s, then the program at %s %%", loader, written,
+                        speed);
+  }
 }
 
 void FormatPercent(double share, char* text, size_t capacity) {

@@ -26,6 +26,11 @@ struct TapeFileLine {
   int stream;
   TapeBlockPlace headerPlace;
   TapeBlockPlace bodyPlace;
+  double speed;  // the pulses of its blocks against nominal
+  int form;      // TapeFileForm
+  bool programFound;
+  TapeBlockPlace loaderPlace[2];      // a turbo form's loader: its header and body
+  char loaderOutput[kOutputNameSize];  // the loader as written (decode --loader), else empty
 };
 
 // The line of a file the decoder found (the output name is left empty).
@@ -41,6 +46,12 @@ void FormatBlockRead(const TapeBlockRead* read, uint32_t sampleRate, char* text,
 // `quoted` is the name in double quotes.
 void FormatFileColumns(char* text, size_t capacity, const char* position, uint8_t attribute,
                        const char* quoted, uint16_t size, uint16_t load, uint16_t exec);
+
+// What a file's line tells of its form, when it is not the machine's at its pace: a turbo
+// tape's loader and its program's speed ("turbo: mztape's loader, then the program at 200.0 %",
+// or "...; the program was not read"), a fast form's speed ("at 300.0 % of nominal"). Empty for
+// a file at the machine's pace.
+void FormatFormNote(const TapeFileLine* line, char* text, size_t capacity);
 
 // A file's whole line as decode prints it, with its end of line.
 void FormatFileLine(const TapeFileLine* line, uint32_t sampleRate, char* text, size_t capacity);

@@ -25,6 +25,10 @@ constexpr uint64_t kDecideEvery = 512;
 constexpr float kWeakShare = 0.3f;           // a pulse this weak against the height: no pulse
 constexpr float kLevelFade = 0.999f;         // the height's fall, pulse by pulse
 constexpr double kLengthCost = 0.5;          // per square sample a half is off its length
+// Long pulses with a short one's low half are searched for from this rate up, where a half is
+// five samples or more (below it a click of two samples too often makes one of a short pulse).
+constexpr uint32_t kHighTimeSearchHz = 22050;
+constexpr int kHighTimeLong = 2;  // that kind
 static_assert(kSearchLag + kDecideEvery + 4 * static_cast<uint64_t>(kSearchMaxHalf) < kSearchHistory);
 static_assert(2 * kSearchMaxHalf < static_cast<int>(kSearchRing));  // a whole pulse fits the rings
 static_assert(kSearchMaxHalf < 32);                                // and its halves fit PackPulse
@@ -40,7 +44,7 @@ void SetLengths(TapePulseSearch* p, double sampleUs) {
   double unit = p->stream->unit;
   double stepUs = sampleUs / p->stepsPerSample;
   double split = p->splitUs * unit / stepUs;
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k < p->kinds; ++k) {
     double slack = p->stream->speedFound ? kSpeedSlack : kUnknownSpeedSlack;
     double lo = unit * (1 - slack), hi = unit * (1 + slack);
     p->highMin[k] = ClampSteps(std::ceil((p->halfUs[k][0] * lo - sampleUs) / stepUs));
@@ -52,7 +56,7 @@ void SetLengths(TapePulseSearch* p, double sampleUs) {
     p->totalMax[k] = static_cast<int>(std::floor((total * hi + sampleUs) / stepUs));
   }
   // Lengths away from the nominal cost a little, so that noise does not move an edge for nothing.
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k < p->kinds; ++k) {
     for (int n = 0; n <= kSearchMaxHalf; ++n) {
       double high = (n * stepUs - p->halfUs[k][0] * unit) / sampleUs;
       double low = (n * stepUs - p->halfUs[k][1] * unit) / sampleUs;
@@ -82,7 +86,7 @@ void SearchStep(TapePulseSearch* p, float g) {
   p->sums[t % kSearchRing] = sum;
   double best = -1e300;
   uint16_t bestCode = 0;
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k < p->kinds; ++k) {
     const double* lowCost = p->lowCost[k];
     for (int h = p->highMin[k]; h <= p->highMax[k]; ++h) {
       int from = p->totalMin[k] - h > p->lowMin[k] ? p->totalMin[k] - h : p->lowMin[k];
@@ -171,7 +175,7 @@ void Decide(const TapePulseFinder* f, TapePulseSearch* p, uint64_t lag, uint64_t
   double now = p->sums[t % kSearchRing];
   double top = -1e300;
   int ran = 1;
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k < p->kinds; ++k) {
     for (int h = 1; h <= p->highMax[k]; ++h) {
       double high = p->starts[(t + 1 - static_cast<uint64_t>(h)) % kSearchRing];
       if (high > top) {
@@ -210,7 +214,7 @@ void Decide(const TapePulseFinder* f, TapePulseSearch* p, uint64_t lag, uint64_t
   }
   for (int i = count - 1; i >= 0; --i) {
     uint64_t high = found[i] >> 5 & 31, low = found[i] & 31;
-    int kind = found[i] >> 10 & 1;
+    int kind = (found[i] >> 10 & 3) == 0 ? kPulseShort : kPulseLong;
     bool follows = p->lastEnd >= 0 && begins[i] == p->decided;
     // Steps counted from the first sample.
     uint64_t first = begins[i] - kSearchRing, middle = first + high, end = middle + low;
@@ -235,6 +239,9 @@ void StartSearch(TapePulseSearch* p, TapeStream* stream, float sign, uint32_t sa
   p->halfUs[0][1] = Us(form->shortPulse.lowNs);
   p->halfUs[1][0] = Us(form->longPulse.highNs);
   p->halfUs[1][1] = Us(form->longPulse.lowNs);
+  p->halfUs[kHighTimeLong][0] = Us(form->longPulse.highNs);
+  p->halfUs[kHighTimeLong][1] = Us(form->shortPulse.lowNs);
+  p->kinds = sampleRate >= kHighTimeSearchHz ? kSearchKinds : 2;
   // Shorter than the split: a short pulse.
   p->splitUs = TapePulseSplit(Us(PulseNs(form->shortPulse)), Us(PulseNs(form->longPulse)));
   double sampleUs = 1e6 / sampleRate;

@@ -19,8 +19,7 @@ constexpr uint32_t kNextCopyMin = 100;    // the 256 short pulses between copies
 constexpr uint32_t kGapShorts = 400;      // more than that: a gap, no second copy
 constexpr uint32_t kSpeedRun = 32;        // short pulses in a row that set the speed
 constexpr double kRunShare = 0.25;        // and how far from their mean each may lie
-constexpr double kSlowest = 1.40;         // pulse length against nominal, at most
-constexpr double kFastest = 0.70;
+constexpr double kGapHighFollow = 0.125;  // the running mean of the gap's high halves
 constexpr uint32_t kEdgeDoubt = 2;        // bytes next to where a copy lost its sync
 
 // Long and short pulses of a mark, at least: half the short mark's. A mark of more long pulses
@@ -49,35 +48,117 @@ bool ReadByte(const uint8_t* pulses, uint8_t* value) {
   return true;
 }
 
-// Long or short against the split between the two lengths; one close to it is in doubt.
-int Classify(const TapeStream* s, double period) {
-  double u = s->unit;
-  if (period < kTapeShortestShare * s->shortFrames * u ||
-      period > kTapeLongestShare * s->longFrames * u) {
+// The machine's own pulses, as a shape.
+TapeShape NominalShape(const TapeForm* form) {
+  double whole = PulseNs(form->shortPulse);
+  return TapeShape{PulseNs(form->longPulse) / whole, form->shortPulse.highNs / whole,
+                   form->longPulse.highNs / whole, kMeasureNominal};
+}
+
+// A short pulse's length at the stream's speed, in frames.
+double ShortLength(const TapeStream* s) { return s->unit * s->shortFrames; }
+
+// Between blocks, where a tape mark is sought: a pulse clearly longer than the gap's short ones
+// is long (in every form in use a long pulse is longer as a whole, if by a third only). The
+// mark's long pulses then show the block's shape.
+int SeekKind(const TapeStream* s, double period) {
+  return period > kTapeMarkLongShare * ShortLength(s) ? kPulseLong : kPulseShort;
+}
+
+// The value a block's pulses are told apart by, the split between the two kinds, and how near
+// the split a value is in doubt.
+void BlockMeasure(const TapeStream* s, double period, double high, double* value, double* split,
+                  double* doubt) {
+  double ref = ShortLength(s);
+  const TapeShape& shape = s->shape;
+  double kinds[2] = {1.0, shape.longWhole};
+  *value = period;
+  switch (shape.measure) {
+    case kMeasureWhole:
+      break;
+    case kMeasureHigh:
+      *value = high;
+      kinds[0] = shape.shortHigh;
+      kinds[1] = shape.longHigh;
+      break;
+    case kMeasureLow:
+      *value = period - high;
+      kinds[0] = 1.0 - shape.shortHigh;
+      kinds[1] = shape.longWhole - shape.longHigh;
+      break;
+    default:
+      *split = TapePulseSplit(s->shortFrames, s->longFrames) * s->unit;
+      *doubt = kTapeDoubtShare * *split;
+      return;
+  }
+  *split = TapePulseSplit(kinds[0], kinds[1]) * ref;
+  *doubt = kTapeLearntDoubtShare * (kinds[1] - kinds[0]) * ref;
+}
+
+// Long or short against the split between the two kinds; one close to it is in doubt. `high` is
+// the pulse's high half, negative when not known (a half-measure block then reads it as none).
+int Classify(const TapeStream* s, double period, double high) {
+  double ref = ShortLength(s);
+  double longest = s->state == kSeekMark ? s->longFrames * s->unit / ref : s->shape.longWhole;
+  if (period < kTapeShortestShare * ref || period > kTapeLongestShare * longest * ref) {
     return kPulseBad;
   }
-  double middle = TapePulseSplit(s->shortFrames, s->longFrames) * u;
-  int kind = period < middle ? kPulseShort : kPulseLong;
+  if (s->state == kSeekMark) return SeekKind(s, period);
+  bool halves = s->shape.measure == kMeasureHigh || s->shape.measure == kMeasureLow;
+  if (halves && (high <= 0 || high >= period)) return kPulseBad;
+  double value = 0, split = 0, doubt = 0;
+  BlockMeasure(s, period, high, &value, &split, &doubt);
+  int kind = value < split ? kPulseShort : kPulseLong;
   // Edges fall on samples: half a sample of the zone goes for that.
-  if (std::fabs(period - middle) < kTapeDoubtShare * middle - 0.5) kind |= kPulseDoubt;
+  if (std::fabs(value - split) < doubt - 0.5) kind |= kPulseDoubt;
   return kind;
 }
 
 // A pulse's first half is about as long as its kind says (464 or 240 us at the machine's speed);
 // filters and offsets skew it, but one that is nearer the other kind's means that an edge moved
-// or went missing, and the pulse's bit is in doubt.
+// or went missing, and the pulse's bit is in doubt. Pulses whose high halves hardly differ by
+// kind say nothing by them.
 bool HalvesFit(const TapeStream* s, int kind, double start, double period) {
   double first = s->middle - start;
   if (first <= 0 || first >= period) return false;
-  // Frames per microsecond, at this speed.
-  double us = s->unit * s->shortFrames / Us(PulseNs(s->form->shortPulse));
-  if (kind == kPulseShort) return first < kTapeShortHighMost * Us(s->form->longPulse.highNs) * us;
-  return first > kTapeLongHighLeast * Us(s->form->shortPulse.highNs) * us;
+  const TapeShape& shape = s->shape;
+  if (shape.longHigh < kTapeLongHighLeast * shape.shortHigh) return true;
+  double ref = ShortLength(s);
+  if (kind == kPulseShort) return first < kTapeShortHighMost * shape.longHigh * ref;
+  return first > kTapeLongHighLeast * shape.shortHigh * ref;
+}
+
+// The block's shape from its gap and tape mark (see TapeShape): the machine's proportions unless
+// the mark's long pulses are clearly shorter than the machine's, and then the measure that lies
+// furthest apart between the kinds, the whole length unless a half lies clearly further.
+void LearnShape(TapeStream* s) {
+  TapeShape nominal = NominalShape(s->form);
+  s->shape = nominal;
+  if (s->markCount == 0) return;
+  double longWhole = s->markWhole / s->markCount;
+  if (longWhole <= kTapeMarkLongShare || longWhole > kTapeLongestShare * nominal.longWhole) return;
+  if (longWhole >= kTapeNominalLongLeast) {
+    s->shape.longWhole = longWhole;  // for the speed; the nominal split tells the kinds apart
+    return;
+  }
+  TapeShape learnt{longWhole, s->gapHigh, s->markHigh / s->markCount, kMeasureWhole};
+  bool halvesKnown = learnt.shortHigh > 0 && learnt.longHigh > 0 && learnt.longHigh < longWhole;
+  if (halvesKnown) {
+    double whole = (longWhole - 1.0) / (longWhole + 1.0);
+    double high = (learnt.longHigh - learnt.shortHigh) / (learnt.longHigh + learnt.shortHigh);
+    double longLow = longWhole - learnt.longHigh, shortLow = 1.0 - learnt.shortHigh;
+    double low = (longLow - shortLow) / (longLow + shortLow);
+    constexpr double kHalfPreferred = 1.3;  // a half must lie this much further apart
+    if (high > kHalfPreferred * whole && high >= low) learnt.measure = kMeasureHigh;
+    else if (low > kHalfPreferred * whole) learnt.measure = kMeasureLow;
+  }
+  s->shape = learnt;
 }
 
 // The speed: set from a run of short pulses while searching (the gaps), then followed pulse by
-// pulse inside the blocks.
-void TrackSpeed(TapeStream* s, double period, int kind) {
+// pulse inside the blocks. Between blocks a long steady run at another speed is a gap at that
+// speed: true when the speed jumped so.
+bool TrackSpeed(TapeStream* s, double period, int kind) {
   if (s->runCount > 0 && std::fabs(period - s->runMean) < kRunShare * s->runMean) {
     ++s->runCount;
     s->runMean += (period - s->runMean) * 0.125;
@@ -86,19 +167,31 @@ void TrackSpeed(TapeStream* s, double period, int kind) {
     s->runMean = period;
   }
   double runUnit = s->runMean / s->shortFrames;
+  double fastest = s->searched ? kTapeSearchFastestUnit : kTapeFastestUnit;
+  double slowest = s->searched ? kTapeSearchSlowestUnit : kTapeSlowestUnit;
+  bool steady = s->runCount >= kSpeedRun && runUnit > fastest && runUnit < slowest;
+  bool faster = steady && runUnit < kFasterRunShare * s->unit;
+  bool slower = steady && s->runCount >= kNewSpeedRun && runUnit > kTapeMarkLongShare * s->unit;
   if (s->state == kSeekMark) {
-    if (s->runCount >= kSpeedRun && runUnit > kFastest && runUnit < kSlowest) {
+    if (!steady) return false;
+    bool gap = !s->speedFound || runUnit < kTapeMarkLongShare * s->unit;
+    if (gap || slower) {
       s->unit = runUnit;
       s->speedFound = true;
     }
-    return;
+    return slower;
   }
-  if (kind == kPulseBad || s->state != kInCopy) return;
-  if (s->block.length != 0 && s->pulseCount >= s->block.length * 9) return;
-  double target = period / (kind == kPulseLong ? s->longFrames : s->shortFrames);
+  if (s->state == kTurboPart) return false;
+  if (s->state == kAfterCopy || (s->state == kInCopy && s->block.length == 0)) {
+    if (faster || (slower && s->state == kAfterCopy)) return true;
+  }
+  if (kind == kPulseBad || s->state != kInCopy) return false;
+  if (s->block.length != 0 && s->pulseCount >= s->block.length * 9) return false;
+  double target = period / (kind == kPulseLong ? s->shape.longWhole * s->shortFrames : s->shortFrames);
   s->unit += (target - s->unit) * (1.0 / 32.0);
-  if (s->unit < kFastest) s->unit = kFastest;
-  if (s->unit > kSlowest) s->unit = kSlowest;
+  if (s->unit < fastest) s->unit = fastest;
+  if (s->unit > slowest) s->unit = slowest;
+  return false;
 }
 
 // The speed of a whole copy: its nominal length against the time its pulses took.
@@ -107,8 +200,11 @@ void MeasureSpeed(TapeStream* s, const uint8_t* bytes, uint32_t length) {
   double ones = static_cast<double>(length);  // the start bits
   for (uint32_t i = 0; i < length; ++i) ones += std::popcount(bytes[i]);
   double shorts = 9.0 * length - ones;
-  s->nominalFrames += ones * s->longFrames + shorts * s->shortFrames;
-  s->measuredFrames += s->copyEnd - s->copyStart;
+  double nominal = (ones * s->shape.longWhole + shorts) * s->shortFrames;
+  // The recording's speed is the one of its files at the machine's pace; fast ones count apart.
+  int pace = s->unit < kFasterRunShare ? 1 : 0;
+  s->nominalFrames[pace] += nominal;
+  s->measuredFrames[pace] += s->copyEnd - s->copyStart;
 }
 
 void StartCopy(TapeStream* s, double start) {
@@ -279,8 +375,9 @@ void Report(TapeStream* s) {
   s->file.sound = BlockIsSound(s->file.headerRead.use) && BlockIsSound(s->file.bodyRead.use) &&
                   s->bodyKnown && s->file.bodyLength == s->bodySize;
   s->file.stream = s->index;
-  ReportFile(s->decoder, s->index, &s->file, ReadQuality(s));
   s->headerDone = false;
+  if (HoldLoader(s) || JoinMarkedProgram(s)) return;
+  ReportFile(s->decoder, s->index, &s->file, ReadQuality(s));
 }
 
 void ReportNoBody(TapeStream* s, int use, uint64_t frame) {
@@ -295,6 +392,7 @@ void HeaderDone(TapeStream* s, int use) {
   std::memcpy(s->file.header, s->block.bytes[0], kTapeHeaderSize);
   s->file.headerRead = TapeBlockRead{use, s->block.problem[0]};
   s->file.headerPlace = s->place;
+  s->file.speed = 1.0 / s->unit;
   s->headerDone = true;
   s->bodyKnown = BlockIsSound(use);
   s->bodySize = s->bodyKnown ? Get16(s->file.header + kMzfSizeAt) : 0;
@@ -318,15 +416,43 @@ void FinishBlock(TapeStream* s) {
   }
 }
 
+// The mark's long pulses so far, for the block's shape.
+void ForgetMark(TapeStream* s) {
+  s->markWhole = 0;
+  s->markHigh = 0;
+  s->markCount = 0;
+}
+
+void CountMarkLong(TapeStream* s) {
+  ++s->seekLongs;
+  double ref = ShortLength(s);
+  if (s->pulseHigh <= 0 || s->pulseHigh >= s->pulsePeriod) return;
+  s->markWhole += s->pulsePeriod / ref;
+  s->markHigh += s->pulseHigh / ref;
+  ++s->markCount;
+}
+
+// A short pulse of the gap: its high half's share, for the block's shape.
+void CountGapShort(TapeStream* s) {
+  if (s->pulseHigh <= 0 || s->pulseHigh >= s->pulsePeriod) return;
+  double share = s->pulseHigh / s->pulsePeriod;
+  s->gapHigh = s->gapHigh > 0 ? s->gapHigh + (share - s->gapHigh) * kGapHighFollow : share;
+}
+
 // `gap`: short pulses of a gap already passed.
-void SeekAgain(TapeStream* s, uint32_t gap) {
+}  // namespace
+
+void SeekMarkAgain(TapeStream* s, uint32_t gap) {
   s->state = kSeekMark;
   s->seekGap = gap;
   s->gapStart = gap > 0 ? s->lastStart - gap * s->shortFrames * s->unit : -1;
   s->seekLongs = 0;
   s->seekShorts = 0;
   s->seekErrors = 0;
+  ForgetMark(s);
 }
+
+namespace {
 
 void MarkFound(TapeStream* s, bool longMark, double start) {
   s->markSeen = true;
@@ -338,7 +464,7 @@ void MarkFound(TapeStream* s, bool longMark, double start) {
   } else if (s->headerDone) {
     StartBlock(s, s->bodyKnown ? s->bodySize + kTapeCheckSize : 0, true, start);
   } else {
-    SeekAgain(s, 0);  // a body with no header: nothing to read it into
+    SeekMarkAgain(s, 0);  // a body with no header: nothing to read it into
   }
 }
 
@@ -346,35 +472,38 @@ void MarkFound(TapeStream* s, bool longMark, double start) {
 // pulse in the gap is passed over, and so are up to two inside the mark.
 void Seek(TapeStream* s, int kind, double start) {
   if (kind == kPulseBad) {
-    if (s->seekLongs > 0 && ++s->seekErrors > 2) SeekAgain(s, 0);
+    if (s->seekLongs > 0 && ++s->seekErrors > 2) SeekMarkAgain(s, 0);
   } else if (kind == kPulseShort) {
     if (s->seekLongs == 0) {
       if (s->seekGap == 0) s->gapStart = start;
       ++s->seekGap;
+      CountGapShort(s);
     } else if (s->seekLongs < MarkPulsesMin(s->form)) {
       s->seekLongs = 0;  // stray long pulses in the gap
+      ForgetMark(s);
       ++s->seekGap;
     } else if (++s->seekShorts > kMarkShortsMax) {
       // More short pulses than a mark holds: a gap, after stray long pulses.
       uint32_t gap = s->seekShorts;
-      SeekAgain(s, gap);
+      SeekMarkAgain(s, gap);
     }
   } else if (s->seekShorts >= MarkPulsesMin(s->form)) {
     bool longMark = s->seekLongs >= LongMarkMin(s->form);
-    SeekAgain(s, 0);
+    LearnShape(s);
+    SeekMarkAgain(s, 0);
     MarkFound(s, longMark, start);
   } else if (s->seekShorts > 0 && s->seekErrors < 2) {
     ++s->seekErrors;  // a stray short pulse among the mark's long ones
     s->seekShorts = 0;
-    ++s->seekLongs;
+    CountMarkLong(s);
   } else if (s->seekShorts > 0) {
-    SeekAgain(s, 0);
+    SeekMarkAgain(s, 0);
   } else if (s->seekGap >= kGapBeforeMark || s->seekLongs > 0) {
     if (s->seekLongs == 0) {
       s->markStart = start;
       s->markGap = s->gapStart;
     }
-    ++s->seekLongs;
+    CountMarkLong(s);
   } else {
     s->seekGap = 0;
   }
@@ -399,13 +528,20 @@ void WatchFraming(TapeStream* s, int kind, double start) {
   s->bytePos = s->bytePos == 8 ? 0 : s->bytePos + 1;
 }
 
-void EndCopy(TapeStream* s, bool shortsAfter) {
-  uint32_t stored = s->pulseCount;
-  if (shortsAfter) stored -= kCopyEndShorts;
+// The block is done; on to the next tape mark, `gap` short pulses into its gap (unless the block
+// was our turbo loader's, whose turbo part is read next).
+void EndBlock(TapeStream* s, uint32_t gap) {
+  FinishBlock(s);
+  if (s->state != kTurboPart) SeekMarkAgain(s, gap);
+}
+
+// `after`: pulses stored behind the copy (a gap's).
+void EndCopy(TapeStream* s, uint32_t after) {
+  uint32_t stored = s->pulseCount > after ? s->pulseCount - after : 0;
   ParseCopy(s, stored);
-  if (s->block.copies == 2) {
-    FinishBlock(s);
-    SeekAgain(s, s->shortRun);
+  // A turbo loader read whole: its program follows at once, in pulses of its own.
+  if (s->block.copies == 2 || LoaderBodyRead(s)) {
+    EndBlock(s, s->shortRun);
   } else {
     s->state = kAfterCopy;
   }
@@ -423,9 +559,9 @@ void InCopy(TapeStream* s, int kind, double start) {
   WatchFraming(s, kind, start);
   s->shortRun = kind == kPulseShort ? s->shortRun + 1 : 0;
   if (s->shortRun == kCopyEndShorts) {
-    EndCopy(s, true);
+    EndCopy(s, kCopyEndShorts);
   } else if (s->pulseCount == s->pulseLimit) {
-    EndCopy(s, false);
+    EndCopy(s, 0);
   }
 }
 
@@ -433,8 +569,7 @@ void InCopy(TapeStream* s, int kind, double start) {
 void AfterCopy(TapeStream* s, int kind, double start) {
   if (kind == kPulseShort) {
     if (++s->shortRun < kGapShorts) return;
-    FinishBlock(s);
-    SeekAgain(s, s->shortRun);
+    EndBlock(s, s->shortRun);
   } else if (kind == kPulseLong && s->shortRun >= kNextCopyMin) {
     StartCopy(s, start);
     InCopy(s, kind, start);
@@ -443,12 +578,26 @@ void AfterCopy(TapeStream* s, int kind, double start) {
   }
 }
 
+// A steady run at another speed (TrackSpeed): the block being read has ended, and the run is a
+// gap at that speed.
+void SpeedJumped(TapeStream* s) {
+  uint32_t run = s->runCount;
+  if (s->state == kInCopy) EndCopy(s, run < s->pulseCount ? run : s->pulseCount);
+  if (s->state == kAfterCopy) EndBlock(s, run);
+  if (s->state == kTurboPart) return;
+  SeekMarkAgain(s, run);
+  s->unit = s->runMean / s->shortFrames;
+  s->speedFound = true;
+}
+
 void Dispatch(TapeStream* s, int kind, double start) {
   s->lastStart = start;
   if (s->state == kSeekMark) {
     Seek(s, kind, start);
   } else if (s->state == kInCopy) {
     InCopy(s, kind, start);
+  } else if (s->state == kTurboPart) {
+    TurboPulse(s, start, s->pulsePeriod);
   } else {
     AfterCopy(s, kind, start);
   }
@@ -467,6 +616,8 @@ void StartStream(TapeStream* stream, TapeDecoder* decoder, int index, uint32_t s
   stream->shortFrames = Us(PulseNs(stream->form->shortPulse)) * 1e-6 * sampleRate;
   stream->longFrames = Us(PulseNs(stream->form->longPulse)) * 1e-6 * sampleRate;
   stream->unit = 1.0;
+  stream->searched = PulseSearchWanted(sampleRate);
+  stream->shape = NominalShape(stream->form);
   stream->state = kSeekMark;
   stream->gapStart = -1;
   stream->pulses = storage;
@@ -477,6 +628,7 @@ void StartStream(TapeStream* stream, TapeDecoder* decoder, int index, uint32_t s
     stream->block.good[c] = storage;
     storage += kMaxBlockBytes;
   }
+  stream->loaderBody = storage;
 }
 
 namespace {
@@ -485,9 +637,11 @@ namespace {
 // halves do not fit its kind, or, with `againstTimed`, when timed edge to edge it reads as the
 // other kind or near the middle of the two.
 void ReadPulse(TapeStream* s, int kind, double start, double period, bool againstTimed) {
-  TrackSpeed(s, period, kind & ~kPulseDoubt);
+  s->pulsePeriod = period;
+  s->pulseHigh = s->middle - start;
+  if (TrackSpeed(s, period, kind & ~kPulseDoubt)) SpeedJumped(s);
   if (kind != kPulseBad && s->state == kInCopy) {
-    bool other = againstTimed && Classify(s, period) != (kind & kPulseLong);
+    bool other = againstTimed && Classify(s, period, s->pulseHigh) != (kind & kPulseLong);
     if (other || !HalvesFit(s, kind & kPulseLong, start, period)) kind |= kPulseDoubt;
   }
   const TapeWatch* watch = &s->decoder->watch;
@@ -509,6 +663,7 @@ void ReadPulse(TapeStream* s, int kind, double start, double period, bool agains
 
 void TakeEdge(TapeStream* s, double frame) {
   if (!StreamActive(s->decoder, s->index)) return;
+  if (s->searched && s->state != kTurboPart) return;  // its pulses come from the search
   if (!s->haveEdge) {
     s->haveEdge = true;
     s->lastEdge = frame;
@@ -518,7 +673,7 @@ void TakeEdge(TapeStream* s, double frame) {
   double period = frame - start;
   s->lastEdge = frame;
   s->lastFrame = static_cast<uint64_t>(frame);
-  int kind = Classify(s, period);
+  int kind = Classify(s, period, s->middle - start);
   if (s->state != kInCopy) kind &= ~kPulseDoubt;
   ReadPulse(s, kind, start, period, false);
 }
@@ -527,7 +682,7 @@ void TakeEdge(TapeStream* s, double frame) {
 // can swap a short and a long pulse, which the check cannot see, and the pulses it leaves read
 // otherwise, or near the middle of the two kinds, when timed edge to edge.
 void TakePulse(TapeStream* s, double start, double middle, double end, int kind) {
-  if (!StreamActive(s->decoder, s->index)) return;
+  if (!StreamActive(s->decoder, s->index) || s->state == kTurboPart) return;
   s->middle = middle;
   if (kind != kPulseBad) s->lastFrame = static_cast<uint64_t>(end);  // where the pulses ran to
   ReadPulse(s, kind, start, end - start, true);
@@ -535,8 +690,11 @@ void TakePulse(TapeStream* s, double start, double middle, double end, int kind)
 
 // The recording ended: a block still being read is reported, whole when a copy already passed,
 // else as cut where the recording ends.
-void FinishStream(TapeStream* s, uint64_t endFrame) {
-  if (s->state == kSeekMark) {
+namespace {
+
+// The blocks still being read at the recording's end.
+void FinishBlocks(TapeStream* s, uint64_t endFrame) {
+  if (s->state == kSeekMark || s->state == kTurboPart) {
     if (s->headerDone) ReportNoBody(s, kBlockCut, endFrame);
     return;
   }
@@ -544,7 +702,7 @@ void FinishStream(TapeStream* s, uint64_t endFrame) {
   if (s->state == kInCopy) ParseCopy(s, s->pulseCount);
   // Cut short: the copy being read had not got all its pulses, and they went on up to the end.
   bool cut = partial && s->lastFrame + static_cast<uint64_t>(50 * s->longFrames) >= endFrame;
-  SeekAgain(s, 0);
+  SeekMarkAgain(s, 0);
   bool passed = s->block.pass[0] || (s->block.copies == 2 && s->block.pass[1]);
   if (!cut || passed) {
     FinishBlock(s);
@@ -560,4 +718,12 @@ void FinishStream(TapeStream* s, uint64_t endFrame) {
     BodyDone(s, kBlockCut, length, endFrame);
   }
   if (s->headerDone) ReportNoBody(s, kBlockCut, endFrame);
+}
+
+}  // namespace
+
+void FinishStream(TapeStream* s, uint64_t endFrame) {
+  FinishBlocks(s, endFrame);
+  if (s->state == kTurboPart) FinishTurboPart(s, endFrame);
+  ReportLoaderAlone(s, endFrame);
 }

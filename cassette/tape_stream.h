@@ -10,6 +10,14 @@
 // A block copy: its bytes and check, then one long pulse; the pulses of the longest copy fit.
 constexpr uint32_t kMaxBlockBytes = kTapeMaxBody + kTapeCheckSize;
 constexpr uint32_t kMaxCopyPulses = (kMaxBlockBytes + 1) * 9 + 80;
+// A turbo loader's body, at most (ours is under 512 bytes, others' smaller).
+constexpr uint32_t kMaxLoaderBytes = 1024;
+// Pulses of one length in a row, more than a tape mark's: a gap at another speed (a turbo tape's
+// program behind its loader, or the next file behind a fast one).
+constexpr uint32_t kNewSpeedRun = 150;
+// A steady run this much shorter than a short pulse cannot be a block's: the tape's speed jumped.
+// Pulses this long against the machine's short one are at its pace (a gap of its pulses).
+constexpr double kFasterRunShare = 0.75;
 
 // What one pulse was: a bit, or nothing readable (a dropout, a glitch).
 enum PulseKind : uint8_t {
@@ -30,19 +38,24 @@ constexpr int kSearchMaxHalf = 24;      // steps in the longest half the search 
 constexpr uint32_t kSearchHistory = 4096;  // steps of the search's choices kept (a power of two)
 constexpr uint32_t kSearchSamples = 4096;  // samples kept to time the edges (a power of two)
 constexpr uint32_t kSearchRing = 64;       // steps of running sums kept: two halves and more
+constexpr int kSearchKinds = 3;
 
 struct TapePulseSearch {
   TapeStream* stream;  // where the pulses go; its speed sets the lengths searched for
-  double halfUs[2][2];  // [short, long][high, low]: the nominal halves of the stream's form
-  double splitUs;       // the split between the two kinds, nominal
+  // The kinds of pulse searched for: short, long, and from 22050 Hz up a long one whose low
+  // half is a short one's (pulses that differ only in their high time). The third counts as long.
+  int kinds;
+  double halfUs[kSearchKinds][2];  // [kind][high, low]: the nominal halves of the stream's form
+  double splitUs;       // the split between short and long pulses, nominal
   float sign;          // 1: pulses are high first; -1: low first (an inverted recording)
   int stepsPerSample;
   double stepFrames;
   double sampleUs;
   // Lengths in steps, for short [0] and long [1] pulses: each half, and the whole pulse.
-  int highMin[2], highMax[2], lowMin[2], lowMax[2], totalMin[2], totalMax[2];
-  double highCost[2][kSearchMaxHalf + 1];  // [kind][steps]: what a half of that length costs
-  double lowCost[2][kSearchMaxHalf + 1];
+  int highMin[kSearchKinds], highMax[kSearchKinds], lowMin[kSearchKinds], lowMax[kSearchKinds];
+  int totalMin[kSearchKinds], totalMax[kSearchKinds];
+  double highCost[kSearchKinds][kSearchMaxHalf + 1];  // [kind][steps]: what a half costs
+  double lowCost[kSearchKinds][kSearchMaxHalf + 1];
   double sums[kSearchRing];    // by step: the running sum of the levels, G
   double starts[kSearchRing];  // by step s: A(s), the best score before s, less G(s - 1)
   uint16_t from[kSearchHistory];  // the pulse that ended where each step began a new one
@@ -62,7 +75,7 @@ struct TapePulseFinder {
 // Filters and edge finder of one channel.
 struct TapeFrontEnd {
   TapePulseFinder* pulses;  // null: edges come from the hysteresis
-  float held[4];   // the samples before the present one, for the middle of five
+  float held[2];   // the samples before the present one, for the middle of three
   float lpGain;   // one-pole low-pass against noise
   float hpGain;   // one-pole high-pass against DC, drifting offset and hum
   float lp;
@@ -78,6 +91,13 @@ struct TapeFrontEnd {
   double crossUp;    // the last zero crossings, in frames
   double crossDown;
   double minHalf;    // flips closer than this are a click, not a pulse
+  double normalMinHalf;  // that at the machine's pace, and with a fast form's pulses
+  double fastMinHalf;
+  double fastPeriod;  // rising flips closer than this in a steady run: a fast form's pulses
+  double lastRise;    // the last rising flip
+  double periodMean;  // rising flip to rising flip, in a steady run
+  uint32_t steady;    // periods in that run
+  bool fast;          // a fast form's pulses have been seen: short halves are no clicks
   bool pending;      // an edge not yet handed on (it might be undone by a click)
   bool pendingRising;
   double pendingTime;
@@ -96,7 +116,53 @@ struct TapeBlock {
   uint32_t goodFirst[2];    // bytes read in sync from the copy's start
 };
 
-enum StreamState { kSeekMark = 0, kInCopy = 1, kAfterCopy = 2 };
+enum StreamState { kSeekMark = 0, kInCopy = 1, kAfterCopy = 2, kTurboPart = 3 };
+
+// What tells a block's long pulses from its short ones (see TapeShape).
+enum PulseMeasure { kMeasureNominal = 0, kMeasureWhole = 1, kMeasureHigh = 2, kMeasureLow = 3 };
+
+// The turbo part of mztape's own turbo form, read behind its loader (tape_turbo_reader.cpp).
+struct TurboRead {
+  uint16_t size;  // the program's, from the loader's parameters
+  uint16_t load;
+  uint16_t exec;
+  int block;          // the block being read: 0 the header, 1... the body's
+  int blocks;         // the blocks of the program: 1 + its body's
+  bool inBlock;       // reading a block's bits; else its pilot and sync
+  bool blockFaulted;  // a pulse of the block was none
+  uint32_t pilot;     // short pulses in a row before the sync, and their mean length
+  double pilotMean;
+  double pulse;       // a short pulse's length, in frames, as the pilot shows it
+  uint32_t bits;      // bits of the block read so far
+  uint8_t value;      // the byte being read
+  uint8_t check[2];   // the block's check as read
+  bool headerSound;
+  uint64_t headerFail;  // where the header block first failed
+  bool bodyFailed;      // a body block failed
+  uint64_t bodyFail;    // where the first one did
+  double partStart;   // where the turbo part's lead pilot was found; < 0 before
+  double pilotStart;  // where the present pilot run was found
+  double blockStart;  // the present block's sync, and its first bit
+  double bitsStart;
+  double nominalFrames;   // the blocks read whole: the nominal length of their bits, at factor 1,
+  double measuredFrames;  //   and the time they took
+  double headerStart, headerEnd;  // where the header block and the body's blocks lay
+  double bodyPilot, bodyStart;
+  double lastEnd;
+  uint8_t header[kTapeHeaderSize];
+};
+
+// A block's pulses as its gap and tape mark showed them, against a short pulse's whole length:
+// the long pulse's length and the high halves of both. The machine's own pulses, at any speed,
+// are told apart by their whole length against the nominal split; pulses of other proportions
+// (a long pulse longer only in its high half, or only in its low half) by the measure that
+// lies furthest apart between the two kinds.
+struct TapeShape {
+  double longWhole;
+  double shortHigh;
+  double longHigh;
+  int measure;  // PulseMeasure
+};
 
 struct TapeDecoder;
 
@@ -114,10 +180,11 @@ struct TapeStream {
   double longFrames;
   double unit;         // measured against nominal pulse length (1.1: 10 % slow)
   bool speedFound;     // unit was set from a run of short pulses
+  bool searched;       // its pulses come from the pulse search (below 32000 Hz)
   double runMean;      // pulses of one length in a row: their mean
   uint32_t runCount;
-  double nominalFrames;   // the copies read whole: their nominal length
-  double measuredFrames;  // and the time they took
+  double nominalFrames[2];   // the copies read whole: their nominal length [at the machine's
+  double measuredFrames[2];  // pace, fast], and the time they took
   int state;
   // tape mark search
   uint32_t seekGap;
@@ -148,6 +215,20 @@ struct TapeStream {
   bool bodyKnown;
   TapeFileRead file;
   uint64_t lastFrame;
+  // the pulses of the block being read, and what showed them
+  double pulsePeriod;  // the pulse being read: its length and high half, in frames
+  double pulseHigh;
+  TapeShape shape;
+  double gapHigh;    // the gap's short pulses: high half against length, a running mean
+  double markWhole;  // the mark's long pulses so far: their lengths and high halves, summed
+  double markHigh;   //   against a short pulse
+  uint32_t markCount;
+  // a turbo loader read whole, held until its program has been read
+  bool loaderHeld;
+  int loaderKind;    // TapeFileForm of the program it loads
+  TapeFileRead loader;
+  uint8_t* loaderBody;  // kMaxLoaderBytes
+  TurboRead turbo;  // its body goes to the block's first copy
 };
 
 struct TapeDecoder {
@@ -191,6 +272,20 @@ void RunPulseFinder(TapePulseFinder* finder, float value, uint64_t frame);
 void FinishPulseFinder(TapePulseFinder* finder, uint64_t frames);
 void HandOn(TapeFrontEnd* front, bool rising, double time);
 void FinishStream(TapeStream* stream, uint64_t endFrame);
+// Back to seeking a tape mark; `gap`: short pulses of a gap already passed.
+void SeekMarkAgain(TapeStream* stream, uint32_t gap);
+
+// Turbo tapes (tape_turbo_reader.cpp): a loader read whole is held back (true) until its program
+// has been read; the file behind a marked loader is joined to it (true) when it is its program.
+struct TurboProgram;
+bool HoldLoader(TapeStream* stream);
+bool LoaderBodyRead(const TapeStream* stream);  // the body copy just read is a loader's, whole
+bool JoinMarkedProgram(TapeStream* stream);
+void ReportLoaderAlone(TapeStream* stream, uint64_t frame);
+// Behind our own loader: the turbo part's pulses, one by one, and the recording's end.
+void StartTurboPart(TapeStream* stream, const TurboProgram& program);
+void TurboPulse(TapeStream* stream, double start, double period);
+void FinishTurboPart(TapeStream* stream, uint64_t endFrame);
 
 // The decoder hears of a sound header (locks onto its stream) and of a whole file.
 void NoteSoundHeader(TapeDecoder* decoder, int stream);

@@ -30,14 +30,11 @@ void TurboByte(TapeEncoder* encoder, const TurboPulses& pulses, uint8_t value) {
 void TurboBlock(TapeEncoder* encoder, const TurboPulses& pulses, uint8_t number,
                 const uint8_t* data, uint32_t length) {
   EncodePulse(encoder, pulses.sync);
-  uint8_t c1 = 0, c2 = number;
-  for (uint32_t i = 0; i < length; ++i) {
-    TurboByte(encoder, pulses, data[i]);
-    c1 = static_cast<uint8_t>(c1 + data[i]);
-    c2 = static_cast<uint8_t>(c2 + c1);
-  }
-  TurboByte(encoder, pulses, c1);
-  TurboByte(encoder, pulses, c2);
+  for (uint32_t i = 0; i < length; ++i) TurboByte(encoder, pulses, data[i]);
+  uint8_t check[2];
+  TurboBlockCheck(number, data, length, check);
+  TurboByte(encoder, pulses, check[0]);
+  TurboByte(encoder, pulses, check[1]);
   Pilot(encoder, pulses, kTurboBlockPilotPulses);
 }
 
@@ -64,6 +61,56 @@ uint16_t LoaderOrigin(const CMTHeaderStr* program, uint32_t loaderSize) {
 }
 
 }  // namespace
+
+void TurboBlockCheck(uint8_t number, const uint8_t* data, uint32_t length, uint8_t check[2]) {
+  uint8_t c1 = 0, c2 = number;
+  for (uint32_t i = 0; i < length; ++i) {
+    c1 = static_cast<uint8_t>(c1 + data[i]);
+    c2 = static_cast<uint8_t>(c2 + c1);
+  }
+  check[0] = c1;
+  check[1] = c2;
+}
+
+bool ReadTurboLoader(const uint8_t* header, const uint8_t* body, uint32_t length,
+                     TurboProgram* program) {
+  const uint16_t size = TurboLoaderCodeSize();
+  const uint16_t origin = Get16(header + kMzfLoadAt);
+  if (header[0] != kMachineCodeAttribute || Get16(header + kMzfSizeAt) != size || length != size ||
+      (origin & 0xFF) != 0 || Get16(header + kMzfExecAt) != origin) {
+    return false;
+  }
+  uint8_t code[kTurboLoaderMaxSize];
+  PlaceTurboLoaderCode(origin, code);
+  const uint32_t paramsEnd = kTurboLoaderParamMonitor + 2;
+  if (std::memcmp(code, body, kTurboLoaderParamSize) != 0 ||
+      std::memcmp(code + paramsEnd, body + paramsEnd, size - paramsEnd) != 0) {
+    return false;
+  }
+  program->size = Get16(body + kTurboLoaderParamSize);
+  program->load = Get16(body + kTurboLoaderParamLoad);
+  program->exec = Get16(body + kTurboLoaderParamExec);
+  return true;
+}
+
+bool IsMarkedTurboLoader(const uint8_t* header, uint32_t bodyLength) {
+  static const char kMark[] = "[turbo]";
+  return header[0] == kMachineCodeAttribute && Get16(header + kMzfSizeAt) == kMarkedTurboLoaderSize &&
+         bodyLength == kMarkedTurboLoaderSize &&
+         std::memcmp(header + kMarkedTurboMarkAt, kMark, sizeof kMark - 1) == 0;
+}
+
+void MarkedTurboProgramHeader(const uint8_t* loaderHeader, const uint8_t* loaderBody,
+                              uint8_t* header) {
+  std::memcpy(header, loaderHeader, kTapeHeaderSize);
+  std::memcpy(header + kMarkedTurboCopyFrom, loaderBody + kMarkedTurboCopyAt,
+              kMarkedTurboCopyLength);
+}
+
+bool MarkedTurboHeaderAgrees(const uint8_t* loaderBody, const uint8_t* header) {
+  return std::memcmp(header + kMarkedTurboCopyFrom, loaderBody + kMarkedTurboCopyAt,
+                     kMarkedTurboCopyLength) == 0;
+}
 
 uint16_t TurboLoaderCodeSize() { return static_cast<uint16_t>(sizeof kTurboLoaderAt0000); }
 

@@ -67,6 +67,38 @@ uint16_t TurboLoaderCodeSize();
 void EncodeTurboPart(TapeEncoder* encoder, const uint8_t* header, const uint8_t* body,
                      uint16_t size, int factor);
 
+// A turbo block's check (see the loader's comment): c1 and c2 over its bytes, for block `number`.
+void TurboBlockCheck(uint8_t number, const uint8_t* data, uint32_t length, uint8_t check[2]);
+
+// The program a loader of ours loads: a file read from tape is our loader when its header and
+// body are what MakeTurboLoader makes for some program (a page-aligned origin, the code placed
+// there, any parameters); then its parameters give the program's Size, load and exec address.
+struct TurboProgram {
+  uint16_t size;
+  uint16_t load;
+  uint16_t exec;
+};
+bool ReadTurboLoader(const uint8_t* header, const uint8_t* body, uint32_t length,
+                     TurboProgram* program);
+
+// The other turbo form in use: a loader of 90 bytes, marked "[turbo]" in its header's bytes
+// 18H-1EH, the rest of its header the program's (its name and comment), recorded in the fast
+// form at the machine's speed; its body holds the program's header bytes 12H-1EH (Size, load,
+// exec and the comment's first 7 bytes) at 4DH-59H. Straight behind it the program's header and
+// body follow, each once, in the machine's pulses at two, three or more times the speed.
+constexpr uint16_t kMarkedTurboLoaderSize = 90;
+constexpr int kMarkedTurboMarkAt = 0x18;
+constexpr int kMarkedTurboCopyFrom = 0x12;  // the program's header bytes it copies: 12H-1EH
+constexpr int kMarkedTurboCopyLength = 13;
+constexpr int kMarkedTurboCopyAt = 0x4D;    // where they lie in its body
+bool IsMarkedTurboLoader(const uint8_t* header, uint32_t bodyLength);
+// The program's header as the loader tells it: the loader's header with bytes 12H-1EH from its
+// body.
+void MarkedTurboProgramHeader(const uint8_t* loaderHeader, const uint8_t* loaderBody,
+                              uint8_t* header);
+// A program header read from tape is the one the loader expects: bytes 12H-1EH agree.
+bool MarkedTurboHeaderAgrees(const uint8_t* loaderBody, const uint8_t* header);
+
 // Where EncodeTurboFile put a file: the samples at which the loader's first tape mark and the
 // turbo part's lead pilot begin, and where the loader loads and starts.
 struct TurboFileLayout {

@@ -19,8 +19,10 @@ struct CMTHeaderStr {
 };
 static_assert(sizeof(CMTHeaderStr) == kMzfHeaderSize, "CMTHeaderStr must be packed");
 
-// Where the data length lies in a header held as bytes.
+// Where the data length, load and exec address lie in a header held as bytes.
 constexpr size_t kMzfSizeAt = offsetof(CMTHeaderStr, Size);
+constexpr size_t kMzfLoadAt = offsetof(CMTHeaderStr, LoadAddress);
+constexpr size_t kMzfExecAt = offsetof(CMTHeaderStr, ExecAddress);
 
 // Machine code (OBJ): a program the monitor loads and starts at its exec address.
 constexpr uint8_t kMachineCodeAttribute = 1;

@@ -86,7 +86,7 @@ TEST(HelpAndVersion, NotAloneTheWordsKeepTheirOldMeaning) {
       " 1: 'ONE'                 000008   0003  1200  1200\n"
       "                     End: 00005f\n\n";
   const std::string mztapeUsage =
-      "usage: mztape decode [-k] [--report REPORT.html] RECORDING...\n"
+      "usage: mztape decode [-k] [--loader] [--report REPORT.html] RECORDING...\n"
       "       mztape scan [--report REPORT.html] RECORDING...\n"
       "       mztape encode [-o OUT.wav] [-r RATE] [--bits 8|16] [--fast | --turbo 2|3]\n"
       "                     [--invert] FILE...\n";

@@ -12,6 +12,7 @@
 
 #include "cassette/encoder.h"
 #include "tests/support/machine_read.h"
+#include "tests/support/tape_shapes.h"
 
 namespace {
 
@@ -187,9 +188,8 @@ bool LoadsAt(const Samples& s, uint32_t rate, const TapeTestFile& file, double s
   return read.loaded && read.header == file.header && read.body == file.body;
 }
 
-// Between `loads` (where it loads) and `fails`, to 0.01. Whether the decoder reads what the
-// machine loads there is printed: today's decoder reads down to about 0.72 (the machine-read
-// issue asks for the whole window).
+// Between `loads` (where it loads) and `fails`, to 0.01; there too the decoder reads what the
+// machine loads.
 double Edge(const Samples& s, uint32_t rate, const TapeTestFile& file, double loads, double fails,
             double clockHz) {
   while (std::abs(loads - fails) > 0.01) {
@@ -203,9 +203,8 @@ double Edge(const Samples& s, uint32_t rate, const TapeTestFile& file, double lo
   MachineSetup setup;
   setup.speed = loads;
   setup.clockHz = clockHz;
-  std::string disagreement = DecoderAgreesWithMachine(s, rate, loads, ReadLikeMonitor(s, rate, setup));
-  std::printf("  at %.3f: %s\n", loads,
-              disagreement.empty() ? "the decoder reads the same" : disagreement.c_str());
+  EXPECT_EQ(DecoderAgreesWithMachine(s, rate, loads, ReadLikeMonitor(s, rate, setup)), "")
+      << "at " << loads;
   return loads;
 }
 
@@ -246,6 +245,83 @@ TEST(MachineReader, SpeedWindow) {
     std::printf("speed window, %s: %.3f to %.3f\n", row.name, w.slowest, w.fastest);
     EXPECT_LE(w.slowest, row.least.slowest);
     EXPECT_GE(w.fastest, row.least.fastest);
+  }
+}
+
+// The rule in every shape the machine accepts: pulses that differ only in their high time, odd
+// duty cycles and the machine's own, at both clocks, the edges of the speed window and beyond,
+// either polarity, the rates and sample sizes of sound cards. Whenever the machine loads a
+// recording, the decoder reads the same bytes from it; and the machine does load most of them.
+TEST(MachineReader, WhateverItLoadsTheDecoderReads) {
+  struct Row {
+    const char* name;
+    TapeForm form;
+    double clockHz;
+    double speed;
+    uint32_t rate;
+    int bits;
+    bool invert;
+    bool loads;  // what the machine does
+  };
+  const Row rows[] = {
+      {"high time only", kHighTimeOnlyForm, kMz700ClockJapan, 1.00, 44100, 16, false, true},
+      {"high time only, slow", kHighTimeOnlyForm, kMz700ClockJapan, 0.80, 48000, 8, false, true},
+      {"high time only, fast", kHighTimeOnlyForm, kMz700ClockEurope, 1.10, 22050, 16, false, true},
+      {"high time only, too fast", kHighTimeOnlyForm, kMz700ClockEurope, 1.20, 22050, 16, false,
+       false},
+      {"high time only, slowest", kHighTimeOnlyForm, kMz700ClockEurope, 0.72, 44100, 16, false,
+       true},
+      {"high time only, inverted", kHighTimeOnlyForm, kMz700ClockJapan, 1.00, 44100, 16, true,
+       false},
+      {"high time only, 22050 Hz, 8 bits", kHighTimeOnlyForm, kMz700ClockJapan, 0.90, 22050, 8,
+       false, true},
+      {"odd duty", kOddDutyForm, kMz700ClockJapan, 1.00, 22050, 16, false, true},
+      {"odd duty, slowest", kOddDutyForm, kMz700ClockJapan, 0.72, 44100, 8, false, true},
+      {"odd duty, fastest", kOddDutyForm, kMz700ClockEurope, 1.22, 48000, 16, false, true},
+      {"odd duty, inverted", kOddDutyForm, kMz700ClockEurope, 1.00, 44100, 16, true, false},
+      {"fast, Europe, slowest", kFastForm, kMz700ClockEurope, 0.711, 44100, 16, false, true},
+      {"fast, Europe, fastest", kFastForm, kMz700ClockEurope, 1.24, 48000, 8, false, true},
+      {"fast, 22050 Hz, slow", kFastForm, kMz700ClockJapan, 0.80, 22050, 16, false, true},
+      // At 22050 Hz a short pulse's high half, 5 samples, reaches the read point sooner.
+      {"fast, 22050 Hz, too slow", kFastForm, kMz700ClockJapan, 0.75, 22050, 16, false, false},
+      {"fast, inverted, slowest", kFastForm, kMz700ClockJapan, 0.79, 44100, 16, true, true},
+      {"fast, inverted, fastest", kFastForm, kMz700ClockEurope, 1.29, 44100, 8, true, true},
+      {"fast, too slow", kFastForm, kMz700ClockJapan, 0.70, 44100, 16, false, false},
+  };
+  TapeTestFile file = MakeTapeTestFile("ANY SHAPE", 1, 48, 77);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // A tape started well before the header, so that the wait after the motor starts ends in
+    // its gap at every speed.
+    Samples s = EncodeFiles({file}, row.rate,
+                            TapeFormWithGaps(row.form, row.form.name, 6000, 5000, 1), row.invert);
+    Quantise(&s, row.bits);
+    MachineSetup setup;
+    setup.clockHz = row.clockHz;
+    setup.speed = row.speed;
+    MachineRead read = ReadLikeMonitor(s, row.rate, setup);
+    EXPECT_EQ(read.loaded, row.loads) << "status " << read.status;
+    EXPECT_EQ(DecoderAgreesWithMachine(s, row.rate, row.speed, read), "");
+  }
+}
+
+// Turbo tapes whose loader is marked "[turbo]": the machine loads the loader in the fast form
+// (what loads the program then is that loader's business); the decoder reads the same loader,
+// and the program behind it, at 2x, 3x and the fastest form.
+TEST(MachineReader, TurboLoadersItLoadsComeWithTheirProgram) {
+  const TapeTestFile program = MakeTapeTestFile("TURBO", 1, 200, 79);
+  for (const TapeForm& form : {kFastAt2, kFastAt3, kFastest}) {
+    SCOPED_TRACE(form.name);
+    const uint32_t rate = 44100;
+    Samples s = EncodeMarkedTurbo(program, rate, form);
+    MachineRead read = ReadLikeMonitor(s, rate);
+    ASSERT_TRUE(read.loaded) << "status " << read.status;
+    EXPECT_EQ(read.header.substr(0x18, 7), "[turbo]");
+    EXPECT_EQ(DecoderAgreesWithMachine(s, rate, 1.0, read), "");
+    DecodeResult decoded = DecodeSamples(s, rate, 1);
+    ASSERT_EQ(decoded.files.size(), 1u);
+    EXPECT_TRUE(decoded.files[0].read.sound);
+    EXPECT_EQ(decoded.files[0].body, program.body);
   }
 }
 

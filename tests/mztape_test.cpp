@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "cassette/turbo.h"
 #include "tests/support/process.h"
+#include "tests/support/tape_shapes.h"
 #include "tests/support/wav.h"
 
 namespace {
@@ -163,7 +165,7 @@ RunResult Mztape(const TempDir& dir, const std::vector<std::string>& args) {
 }
 
 const char kUsage[] =
-    "usage: mztape decode [-k] [--report REPORT.html] RECORDING...\n"
+    "usage: mztape decode [-k] [--loader] [--report REPORT.html] RECORDING...\n"
     "       mztape scan [--report REPORT.html] RECORDING...\n"
     "       mztape encode [-o OUT.wav] [-r RATE] [--bits 8|16] [--fast | --turbo 2|3]\n"
     "                     [--invert] FILE...\n";
@@ -818,6 +820,84 @@ TEST(MztapeHostileInput, EncodeEndsCleanly) {
   RunResult d = Mztape(dir, {"decode", "zeros.wav"});
   EXPECT_EQ(d.status, 0) << d.out;
   EXPECT_EQ(dir.Read(".mzf"), zeros.substr(0, 128));  // an empty name: Velkor's ".mzf" too
+}
+
+}  // namespace
+
+namespace {
+
+// ---- turbo tapes ----------------------------------------------------------------------------
+
+std::string Length(size_t samples, uint32_t rate) {
+  uint64_t tenths = (static_cast<uint64_t>(samples) * 10 + rate / 2) / rate;
+  char text[24];
+  std::snprintf(text, sizeof text, "%u:%02u.%u", static_cast<unsigned>(tenths / 600),
+                static_cast<unsigned>(tenths % 600 / 10), static_cast<unsigned>(tenths % 10));
+  return text;
+}
+
+// A turbo tape gives its program's MZF file, and its line says which form it was and the
+// program's speed; the loader is written only with --loader. A tape whose program was not read
+// gives a failed file (status 2) whose line says so.
+TEST(MztapeTurbo, ATurboTapeGivesItsProgram) {
+  TempDir dir;
+  const uint32_t rate = 44100;
+  const TapeTestFile program = MakeTapeTestFile("TURBO GAME", 1, 500, 91);
+  const std::string mzf = program.header + program.body;
+  TurboLoader loader;
+  ASSERT_EQ(MakeTurboLoader(reinterpret_cast<const uint8_t*>(program.header.data()),
+                            kTurboMonitorAddress, &loader),
+            nullptr);
+  const std::string loaderMzf =
+      std::string(reinterpret_cast<const char*>(loader.header), kTapeHeaderSize) +
+      std::string(reinterpret_cast<const char*>(loader.body), loader.size);
+  const std::vector<float> own = EncodeOwnTurbo(program, rate, 2);
+  const std::vector<float> marked = EncodeMarkedTurbo(program, rate, kFastAt3);
+  std::vector<float> cut = own;
+  cut.resize(cut.size() - rate);  // the last second: the end of the body
+  dir.Write("own.wav", WavOfFrames(own, rate, 1));
+  dir.Write("marked.wav", WavOfFrames(marked, rate, 1));
+  dir.Write("cut.wav", WavOfFrames(cut, rate, 1));
+  const std::string ownNote = "  (turbo: mztape's loader, then the program at 200.0 %)";
+  const std::string columns[] = {"OBJ", "TURBO GAME"};
+
+  RunResult d = Mztape(dir, {"decode", "own.wav"});
+  EXPECT_EQ(d.status, 0);
+  EXPECT_EQ(d.err, "");
+  EXPECT_EQ(d.out, CleanLine("own.wav", rate, "16-bit", Length(own.size(), rate)) +
+                       FileLine("0:04.5", columns[0], columns[1], 500, 0x1200, 0x1234,
+                                "first copy", "first copy", "turbo_game.mzf" + ownNote) +
+                       "files: 1 sound, 0 damaged\n");
+  EXPECT_EQ(Without(dir.Files(), {"own.wav", "marked.wav", "cut.wav"}), "turbo_game.mzf ");
+  EXPECT_EQ(dir.Read("turbo_game.mzf"), mzf);
+
+  d = Mztape(dir, {"decode", "--loader", "marked.wav"});
+  EXPECT_EQ(d.status, 0);
+  EXPECT_EQ(d.err, "");
+  EXPECT_EQ(d.out, CleanLine("marked.wav", rate, "16-bit", Length(marked.size(), rate)) +
+                       FileLine("0:02.5", columns[0], columns[1], 500, 0x1200, 0x1234,
+                                "first copy", "first copy",
+                                "turbo_game.mzf  (turbo: a \"[turbo]\" loader "
+                                "turbo_game.loader.mzf, then the program at 370.8 %)") +
+                       "files: 1 sound, 0 damaged\n");
+  EXPECT_EQ(dir.Read("turbo_game.mzf"), mzf);
+  EXPECT_EQ(dir.Read("turbo_game.loader.mzf").substr(0x18, 7), "[turbo]");
+  EXPECT_EQ(Without(dir.Files(), {"own.wav", "marked.wav", "cut.wav"}),
+            "turbo_game.loader.mzf turbo_game.mzf ");
+
+  d = Mztape(dir, {"decode", "--loader", "cut.wav"});
+  EXPECT_EQ(d.status, 2);
+  EXPECT_EQ(d.err, "");
+  EXPECT_EQ(d.out, CleanLine("cut.wav", rate, "16-bit", Length(cut.size(), rate)) +
+                       FileLine("0:04.5", columns[0], columns[1], 500, 0x1200, 0x1234,
+                                "first copy", "cut at " + Length(cut.size(), rate),
+                                "not written  (turbo: mztape's loader turbo_game.loader.mzf; "
+                                "the program was not read)") +
+                       "files: 0 sound, 1 damaged\n");
+  EXPECT_EQ(dir.Read("turbo_game.loader.mzf"), loaderMzf);
+  EXPECT_EQ(dir.Read("turbo_game.mzf"), mzf);
+  EXPECT_EQ(Without(dir.Files(), {"own.wav", "marked.wav", "cut.wav"}),
+            "turbo_game.loader.mzf turbo_game.mzf ");
 }
 
 }  // namespace

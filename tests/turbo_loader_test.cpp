@@ -206,6 +206,15 @@ TEST_P(TurboLoads, TheProgramAndStartsIt) {
   EXPECT_EQ(PeekMz700(m, kMz700VideoRam + 10 * 40 + 2, 12), DisplayCodes("TURBO TEST 1"));
   std::string bar = PeekMz700(m, 0xD800 + 12 * 40, 40);
   EXPECT_EQ(bar, std::string(40, bar[0])) << "the bar is full";
+  // What the loader loads, the decoder reads from the same recording at the same speed: the
+  // program, behind the loader's file.
+  DecodeResult decoded =
+      DecodeSamples(c.speed == 1.0 ? r.samples : Warp(r.samples, c.rate, c.rate, c.speed), c.rate, 1);
+  ASSERT_EQ(decoded.files.size(), 1u);
+  EXPECT_TRUE(decoded.files[0].read.sound);
+  EXPECT_EQ(decoded.files[0].read.form, kFileTurboOwn);
+  EXPECT_EQ(decoded.files[0].header, p.header);
+  EXPECT_EQ(decoded.files[0].body, p.body);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TurboLoads, testing::ValuesIn(kTurboCases), CaseName);
@@ -338,6 +347,7 @@ TEST(TurboLoader, LoadsAfterTheMonitorLoadedIt) {
       Mz700Ptr m = MakeMz700(clock);
       MachineRead read = ReadLikeMonitor(s, rate, setup, m.get());
       ASSERT_TRUE(read.loaded);
+      EXPECT_EQ(DecoderAgreesWithMachine(s, rate, speed, read), "");
       EXPECT_EQ(read.header, std::string(reinterpret_cast<const char*>(loader.header), kTapeHeaderSize));
       EXPECT_EQ(read.body, std::string(reinterpret_cast<const char*>(loader.body), loader.size));
       StartMz700(m.get(), loader.origin, kStackTop, kTurboMonitorAddress);

@@ -44,8 +44,10 @@ std::string DecoderAgreesWithMachine(const Samples& samples, uint32_t rate, doub
   if (!read.loaded) return "";
   DecodeResult decoded = speed == 1.0 ? DecodeSamples(samples, rate, 1)
                                       : DecodeSamples(Warp(samples, rate, rate, speed), rate, 1);
+  // A turbo tape's loader comes with its program, read sound, whether the program was read.
   for (const DecodedFile& file : decoded.files) {
     if (file.read.sound && file.header == read.header && file.body == read.body) return "";
+    if (file.read.form != kFilePlain && file.loader == read.header + read.body) return "";
   }
   std::string name = read.header.substr(1, 17);
   name = name.substr(0, name.find('\r'));

@@ -29,8 +29,9 @@ struct MachineSetup {
 MachineRead ReadLikeMonitor(const Samples& samples, uint32_t rate, const MachineSetup& setup = {},
                             Mz700* machine = nullptr);
 
-// The rule the decoder keeps: when the machine loaded a file, the decoder finds it in the same recording
-// played at the same speed, sound, with the same header and body. An empty string when it holds
+// The rule the decoder keeps: when the machine loaded a file, the decoder finds it in the same
+// recording played at the same speed, sound, with the same header and body (or, when it is a
+// turbo tape's loader, as the loader of the program it reports). An empty string when it holds
 // (or the machine loaded nothing); else what differs.
 std::string DecoderAgreesWithMachine(const Samples& samples, uint32_t rate, double speed,
                                      const MachineRead& read);

@@ -267,8 +267,13 @@ void CollectDecodedFile(void* context, const TapeFileRead* file) {
   DecodedFile d;
   d.header.assign(reinterpret_cast<const char*>(file->header), kTapeHeaderSize);
   d.body.assign(reinterpret_cast<const char*>(file->body), file->bodyLength);
+  if (file->form != kFilePlain) {
+    d.loader.assign(reinterpret_cast<const char*>(file->loaderHeader), kTapeHeaderSize);
+    d.loader.append(reinterpret_cast<const char*>(file->loaderBody), file->loaderLength);
+  }
   d.read = *file;
   d.read.body = nullptr;
+  d.read.loaderBody = nullptr;
   result->files.push_back(d);
 }
 

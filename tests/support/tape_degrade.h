@@ -66,6 +66,7 @@ Samples Interleave(const std::vector<Samples>& channels);
 struct DecodedFile {
   std::string header;
   std::string body;
+  std::string loader;  // a turbo form's loader: its header and body
   TapeFileRead read;  // body pointer not valid after the call
 };
 

@@ -55,16 +55,10 @@ float Median3(float a, float b, float c) { return Higher(Lower(a, b), Lower(High
 void WatchPace(TapeFrontEnd* front, double time) {
   double period = time - front->lastRise;
   front->lastRise = time;
-  if (front->steady > 0 && std::fabs(period - front->periodMean) < kSteadyShare * front->periodMean) {
-    ++front->steady;
-    front->periodMean += (period - front->periodMean) * 0.125;
-  } else {
-    front->steady = 1;
-    front->periodMean = period;
-  }
-  bool quick = front->periodMean < front->fastPeriod;
-  if (quick && front->steady >= kFastRun) front->fast = true;
-  if (!quick && front->steady >= kSlowRun) front->fast = false;
+  FollowSteadyRun(&front->rises, period, kSteadyShare);
+  bool quick = front->rises.mean < front->fastPeriod;
+  if (quick && front->rises.count >= kFastRun) front->fast = true;
+  if (!quick && front->rises.count >= kSlowRun) front->fast = false;
   front->minHalf = front->fast ? front->fastMinHalf : front->normalMinHalf;
 }
 

@@ -159,19 +159,13 @@ void LearnShape(TapeStream* s) {
 // pulse inside the blocks. Between blocks a long steady run at another speed is a gap at that
 // speed: true when the speed jumped so.
 bool TrackSpeed(TapeStream* s, double period, int kind) {
-  if (s->runCount > 0 && std::fabs(period - s->runMean) < kRunShare * s->runMean) {
-    ++s->runCount;
-    s->runMean += (period - s->runMean) * 0.125;
-  } else {
-    s->runCount = 1;
-    s->runMean = period;
-  }
-  double runUnit = s->runMean / s->shortFrames;
+  FollowSteadyRun(&s->run, period, kRunShare);
+  double runUnit = s->run.mean / s->shortFrames;
   double fastest = s->searched ? kTapeSearchFastestUnit : kTapeFastestUnit;
   double slowest = s->searched ? kTapeSearchSlowestUnit : kTapeSlowestUnit;
-  bool steady = s->runCount >= kSpeedRun && runUnit > fastest && runUnit < slowest;
+  bool steady = s->run.count >= kSpeedRun && runUnit > fastest && runUnit < slowest;
   bool faster = steady && runUnit < kFasterRunShare * s->unit;
-  bool slower = steady && s->runCount >= kNewSpeedRun && runUnit > kTapeMarkLongShare * s->unit;
+  bool slower = steady && s->run.count >= kNewSpeedRun && runUnit > kTapeMarkLongShare * s->unit;
   if (s->state == kSeekMark) {
     if (!steady) return false;
     bool gap = !s->speedFound || runUnit < kTapeMarkLongShare * s->unit;
@@ -581,12 +575,12 @@ void AfterCopy(TapeStream* s, int kind, double start) {
 // A steady run at another speed (TrackSpeed): the block being read has ended, and the run is a
 // gap at that speed.
 void SpeedJumped(TapeStream* s) {
-  uint32_t run = s->runCount;
+  uint32_t run = s->run.count;
   if (s->state == kInCopy) EndCopy(s, run < s->pulseCount ? run : s->pulseCount);
   if (s->state == kAfterCopy) EndBlock(s, run);
   if (s->state == kTurboPart) return;
   SeekMarkAgain(s, run);
-  s->unit = s->runMean / s->shortFrames;
+  s->unit = s->run.mean / s->shortFrames;
   s->speedFound = true;
 }
 

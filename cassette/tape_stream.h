@@ -2,6 +2,7 @@
 // readers of pulses, one per channel and polarity, that find tape marks, block copies and files.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -72,6 +73,24 @@ struct TapePulseFinder {
   TapePulseSearch search[2];      // high first, low first
 };
 
+// Periods of one length in a row: how many, and their running mean.
+struct SteadyRun {
+  double mean;
+  uint32_t count;
+};
+
+// One more period: it joins the run when it lies within `share` of the run's mean, else it
+// begins a new run.
+inline void FollowSteadyRun(SteadyRun* run, double period, double share) {
+  if (run->count > 0 && std::fabs(period - run->mean) < share * run->mean) {
+    ++run->count;
+    run->mean += (period - run->mean) * 0.125;
+  } else {
+    run->count = 1;
+    run->mean = period;
+  }
+}
+
 // Filters and edge finder of one channel.
 struct TapeFrontEnd {
   TapePulseFinder* pulses;  // null: edges come from the hysteresis
@@ -95,8 +114,7 @@ struct TapeFrontEnd {
   double fastMinHalf;
   double fastPeriod;  // rising flips closer than this in a steady run: a fast form's pulses
   double lastRise;    // the last rising flip
-  double periodMean;  // rising flip to rising flip, in a steady run
-  uint32_t steady;    // periods in that run
+  SteadyRun rises;    // rising flip to rising flip, in a steady run
   bool fast;          // a fast form's pulses have been seen: short halves are no clicks
   bool pending;      // an edge not yet handed on (it might be undone by a click)
   bool pendingRising;
@@ -181,8 +199,7 @@ struct TapeStream {
   double unit;         // measured against nominal pulse length (1.1: 10 % slow)
   bool speedFound;     // unit was set from a run of short pulses
   bool searched;       // its pulses come from the pulse search (below 32000 Hz)
-  double runMean;      // pulses of one length in a row: their mean
-  uint32_t runCount;
+  SteadyRun run;       // pulses of one length in a row
   double nominalFrames[2];   // the copies read whole: their nominal length [at the machine's
   double measuredFrames[2];  // pace, fast], and the time they took
   int state;

@@ -322,6 +322,17 @@ async function FromDisk(browser) {
   await page.$eval('#tape-name', (input) => { input.value = 'demo.wav'; });
   await step(1, () => Click(page, '#tape-record'));
   await step(1, () => ClickButton(page, '.run ul.files button', 'open demo.wav in the page'));
+  // The turbo form refuses the BASIC program and writes nothing; the machine-code program alone
+  // is recorded and decoded back to itself.
+  await page.select('#tape-form', '3');
+  await page.$eval('#tape-name', (input) => { input.value = 'turbo.wav'; });
+  await step(1, () => Click(page, '#tape-record'));
+  Check(!known.has('turbo.wav'), 'the turbo form writes nothing when a file is refused');
+  await Tick(session, known, ['democode.mzf']);
+  await step(1, () => Click(page, '#tape-record'));
+  Check(known.has('turbo.wav'), 'the turbo recording is offered');
+  await step(1, () => ClickButton(page, '.run ul.files button', 'open turbo.wav in the page'));
+  await Tick(session, known, ['democode.mzf', 'tape.mzf']);
   await page.select('#tape-form', '0');
   await page.select('#tape-rate', '4');
   await page.select('#tape-bits', '1');

@@ -8,10 +8,12 @@
 
 // ---------------------------------------------------------------------------------------------
 // The forms mztape encode records, one entry each: what the page calls it and the switches that
-// choose it. A form mztape learns (--turbo N) is one more entry here.
+// choose it. A form mztape learns is one more entry here.
 const kTapeForms = [
   {label: 'the machine\'s own: every block twice', args: []},
   {label: 'fast: every block once', args: ['--fast']},
+  {label: 'turbo, twice as fast: machine-code programs behind a small loader', args: ['--turbo', '2']},
+  {label: 'turbo, three times as fast: machine-code programs behind a small loader', args: ['--turbo', '3']},
 ];
 // Sample rates and sample sizes offered for a recording; the first is mztape's default, which
 // the command line then leaves out.

@@ -11,7 +11,7 @@ JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX      ?= /usr/local
 MAKEFLAGS   += --no-print-directory
 
-.PHONY: all deps windows-deps windows windows-configure test-windows lint-windows web-deps web-configure web test-web build configure lint test test-release test-sanitize fuzz-build fuzz fuzz-smoke bench demo install package clean
+.PHONY: all deps test-deps windows-deps windows windows-configure test-windows lint-windows web-deps web-configure web test-web build configure lint test test-release test-sanitize fuzz-build fuzz fuzz-smoke bench demo install package clean
 
 all: build
 
@@ -50,7 +50,14 @@ lint:
 # run through wine; then against the web build's programs under node, and the page in Chromium.
 test: lint test-release test-sanitize fuzz-smoke test-windows test-web
 
-test-release: configure
+# lintian judges the Debian package in the tests; a machine without it gets it as `deps` does.
+test-deps: deps
+	@command -v lintian > /dev/null 2>&1 || { \
+	  echo "installing lintian with apt-get"; \
+	  as_root=; [ "$$(id -u)" = 0 ] || as_root=sudo; \
+	  $$as_root apt-get update && $$as_root apt-get install -y lintian; }
+
+test-release: configure test-deps
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 

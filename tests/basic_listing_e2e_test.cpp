@@ -183,10 +183,10 @@ TEST(BasicListingRun, ListingIsCutPastOneMebibyte) {
                     "ERROR: Listing 'prog.bas' cut at 1048582 bytes!\n");
 
   // 13107 run-on records fill 64 KiB; uncut they would list as about 340 MB.
-  std::string issue;
-  for (size_t behind = 13107; behind-- > 13107 - 21;) issue += RunOnLine(behind, '5');
-  ASSERT_EQ(issue.size(), 1100253u);
-  ExpectTapeListing("64 KiB of run-on records", 2, RunOnRecords(13107), issue,
+  std::string listed;
+  for (size_t behind = 13107; behind-- > 13107 - 21;) listed += RunOnLine(behind, '5');
+  ASSERT_EQ(listed.size(), 1100253u);
+  ExpectTapeListing("64 KiB of run-on records", 2, RunOnRecords(13107), listed,
                     "ERROR: Listing 'prog.bas' cut at 1100253 bytes!\n");
 }
 

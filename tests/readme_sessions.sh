@@ -6,14 +6,14 @@
 # shell, with the built programs first on the PATH; what it prints must be what the README shows,
 # byte for byte (blank lines at the end of a block aside).
 # A session on real media nobody here made, "<!-- session with FILE... -->", gets those files
-# copied beside the demo's, found by name below the folder MZ_REAL_MEDIA (by default
-# ../shared/realdata beside the source tree); where one is not at hand the session is skipped
-# with a message, and the run does not fail for it.
+# copied beside the demo's, found by name below the folder MZ_REAL_MEDIA names (no folder is
+# looked in unless it is named); where one is not at hand the session is skipped with a
+# message, and the run does not fail for it.
 # usage: readme_sessions.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
 export LC_ALL=C PATH="$build:$PATH"
-real_media=${MZ_REAL_MEDIA:-$source/../shared/realdata}
+real_media=${MZ_REAL_MEDIA:-}
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/mz-readme.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
@@ -69,7 +69,7 @@ replay_script() {
 
 # The real media file NAME, found below real_media; nothing when it is not at hand.
 real_file() {
-  [ -d "$real_media" ] && find "$real_media" -type f -name "$1" -print -quit
+  [ -n "$real_media" ] && [ -d "$real_media" ] && find "$real_media" -type f -name "$1" -print -quit
 }
 
 failures=0
@@ -89,7 +89,7 @@ for n in $(seq 1 "$sessions"); do
   done
   if [ -n "$missing" ]; then
     echo "session $n, beginning \"$(head -1 "$session")\", skipped:$missing" \
-      "not at hand in $real_media"
+      "not at hand${real_media:+ in $real_media}${real_media:- (MZ_REAL_MEDIA names no folder)}"
     skipped="$skipped $n"
     continue
   fi

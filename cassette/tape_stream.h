@@ -79,10 +79,14 @@ struct SteadyRun {
   uint32_t count;
 };
 
-// One more period: it joins the run when it lies within `share` of the run's mean, else it
-// begins a new run.
+// A period joins the run when it lies within `share` of the run's mean.
+inline bool JoinsSteadyRun(const SteadyRun* run, double period, double share) {
+  return run->count > 0 && std::fabs(period - run->mean) < share * run->mean;
+}
+
+// One more period: it joins the run, or begins a new one.
 inline void FollowSteadyRun(SteadyRun* run, double period, double share) {
-  if (run->count > 0 && std::fabs(period - run->mean) < share * run->mean) {
+  if (JoinsSteadyRun(run, period, share)) {
     ++run->count;
     run->mean += (period - run->mean) * 0.125;
   } else {
@@ -148,8 +152,7 @@ struct TurboRead {
   int blocks;         // the blocks of the program: 1 + its body's
   bool inBlock;       // reading a block's bits; else its pilot and sync
   bool blockFaulted;  // a pulse of the block was none
-  uint32_t pilot;     // short pulses in a row before the sync, and their mean length
-  double pilotMean;
+  SteadyRun pilot;    // short pulses in a row before the sync
   double pulse;       // a short pulse's length, in frames, as the pilot shows it
   uint32_t bits;      // bits of the block read so far
   uint8_t value;      // the byte being read

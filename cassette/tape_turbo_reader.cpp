@@ -23,13 +23,20 @@ namespace {
 
 constexpr uint32_t kPilotRun = 64;          // pilot pulses in a row before a sync is taken
 constexpr double kPilotShare = 0.4;         // each this near their mean
-constexpr double kPilotFollow = 0.125;
 constexpr double kSyncLeast = 3.0;          // a sync is 4 short pulses long: more than 3
 constexpr double kSyncMost = 6.0;
 constexpr double kPulseLeast = 0.5;         // a bit shorter than half a short pulse: none
 constexpr double kLongLeast = 1.5;          // a bit longer than 1.5 short pulses is a 1
 constexpr double kPulseFollow = 1.0 / 32.0;  // the short pulse's length followed bit by bit
 constexpr uint64_t kProgramWithinSeconds = 10;  // a marked loader's program follows within this
+
+// Which loader a file of this header and body is: ours (its parameters then give the program),
+// one marked "[turbo]", or none (kFilePlain).
+int LoaderKind(const uint8_t* header, const uint8_t* body, uint32_t length, TurboProgram* program) {
+  if (ReadTurboLoader(header, body, length, program)) return kFileTurboOwn;
+  if (IsMarkedTurboLoader(header, length)) return kFileTurboFast;
+  return kFilePlain;
+}
 
 uint32_t TurboBlockLength(const TurboRead* t) {
   if (t->block == 0) return kTapeHeaderSize;
@@ -175,7 +182,7 @@ void EndTurboBlock(TapeStream* s, double end) {
   if (!pass) FailBlock(t, t->blockStart);
   t->lastEnd = end;
   t->inBlock = false;
-  t->pilot = 0;
+  t->pilot.count = 0;
   ++t->block;
   if (t->block >= t->blocks) ReportTurboProgram(s, false, static_cast<uint64_t>(end));
 }
@@ -233,31 +240,27 @@ void TurboPulse(TapeStream* s, double start, double period) {
     return;
   }
   // The pilot: pulses in a row near their mean (at 22050 Hz a short one is three to five samples).
-  if (t->pilot > 0 && std::fabs(period - t->pilotMean) < kPilotShare * t->pilotMean) {
-    ++t->pilot;
-    t->pilotMean += (period - t->pilotMean) * kPilotFollow;
-  } else if (t->pilot >= kPilotRun && period > kSyncLeast * t->pilotMean &&
-             period < kSyncMost * t->pilotMean) {
-    t->pulse = t->pilotMean;
-    t->inBlock = true;
-    t->blockFaulted = false;
-    t->bits = 0;
-    t->blockStart = start;
-    t->pilot = 0;
-    return;
-  } else {
-    t->pilot = 1;
-    t->pilotMean = period;
+  if (!JoinsSteadyRun(&t->pilot, period, kPilotShare)) {
+    if (t->pilot.count >= kPilotRun && period > kSyncLeast * t->pilot.mean &&
+        period < kSyncMost * t->pilot.mean) {
+      t->pulse = t->pilot.mean;
+      t->inBlock = true;
+      t->blockFaulted = false;
+      t->bits = 0;
+      t->blockStart = start;
+      t->pilot.count = 0;
+      return;
+    }
     t->pilotStart = start;
-    return;
   }
-  if (t->pilot < kPilotRun) return;
+  FollowSteadyRun(&t->pilot, period, kPilotShare);
+  if (t->pilot.count < kPilotRun) return;
   if (t->partStart < 0) t->partStart = t->pilotStart;
-  s->unit = t->pilotMean / TurboUnitFrames(s);  // for a report: the speed against the form's
+  s->unit = t->pilot.mean / TurboUnitFrames(s);  // for a report: the speed against the form's
   // A long run at the machine's pace: a gap of its pulses, and the turbo part is over.
-  if (t->pilot >= kNewSpeedRun && t->pilotMean > kFasterRunShare * s->shortFrames) {
+  if (t->pilot.count >= kNewSpeedRun && t->pilot.mean > kFasterRunShare * s->shortFrames) {
     ReportTurboProgram(s, false, static_cast<uint64_t>(start));
-    SeekMarkAgain(s, t->pilot);
+    SeekMarkAgain(s, t->pilot.count);
   }
 }
 
@@ -268,22 +271,15 @@ bool LoaderBodyRead(const TapeStream* s) {
   if (!s->readingBody || !s->bodyKnown || b->copies != 1 || !b->pass[0]) return false;
   uint32_t length = b->length - kTapeCheckSize;
   TurboProgram program{};
-  return ReadTurboLoader(s->file.header, b->bytes[0], length, &program) ||
-         IsMarkedTurboLoader(s->file.header, length);
+  return LoaderKind(s->file.header, b->bytes[0], length, &program) != kFilePlain;
 }
 
 // A sound file that is a turbo loader is held back until its program has been read.
 bool HoldLoader(TapeStream* s) {
   if (!s->file.sound || s->file.bodyLength > kMaxLoaderBytes) return false;
   TurboProgram program{};
-  int form = kFilePlain;
-  if (ReadTurboLoader(s->file.header, s->file.body, s->file.bodyLength, &program)) {
-    form = kFileTurboOwn;
-  } else if (IsMarkedTurboLoader(s->file.header, s->file.bodyLength)) {
-    form = kFileTurboFast;
-  } else {
-    return false;
-  }
+  const int form = LoaderKind(s->file.header, s->file.body, s->file.bodyLength, &program);
+  if (form == kFilePlain) return false;
   if (s->loaderHeld) ReportLoaderAlone(s, s->file.startFrame);
   s->loaderHeld = true;
   s->loaderKind = form;

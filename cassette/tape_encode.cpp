@@ -99,14 +99,6 @@ void SendSamples(void* context, const float* samples, size_t count) {
   WriteAudioSamples(static_cast<AudioOutput*>(context), samples, count);
 }
 
-// A file's name in double quotes, as decode and encode show it.
-void QuotedName(const uint8_t* headerBytes, char* quoted) {
-  const CMTHeaderStr* header = reinterpret_cast<const CMTHeaderStr*>(headerBytes);
-  EntryName entry;
-  TakeEntryName(header->Name, &entry);
-  QuoteName(entry.shown, '"', quoted);
-}
-
 // Every MZF file of one FILE, as ScanFile found them, against what the turbo loader can serve;
 // each one it cannot is named with the reason. The number of such files.
 int RefusedForTurbo(const char* name, const FileContents* contents) {
@@ -123,7 +115,7 @@ int RefusedForTurbo(const char* name, const FileContents* contents) {
     const char* problem = MakeTurboLoader(header, kTurboMonitorAddress, &loader);
     if (problem != nullptr) {
       char quoted[kQuotedNameSize];
-      QuotedName(header, quoted);
+      QuoteHeaderName(header, quoted);
       (void)std::fprintf(stderr, "mztape: %s: %s cannot be recorded in the turbo form: %s\n", name,
                          quoted, problem);
       ++refused;
@@ -171,7 +163,7 @@ bool EncodeFile(EncodeRun* run, const EncodeOptions* options, const char* name,
     FormatTime(mark, options->sampleRate, position, sizeof position);
     const CMTHeaderStr* header = reinterpret_cast<const CMTHeaderStr*>(run->header);
     char quoted[kQuotedNameSize];
-    QuotedName(run->header, quoted);
+    QuoteHeaderName(run->header, quoted);
     char columns[96];
     FormatFileColumns(columns, sizeof columns, position, header->Attribute, quoted, size,
                       Get16(header->LoadAddress), Get16(header->ExecAddress));

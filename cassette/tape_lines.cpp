@@ -14,14 +14,18 @@ constexpr double kFastFormLeast = 1.5;
 
 }  // namespace
 
+void QuoteHeaderName(const uint8_t* header, char* quoted) {
+  EntryName name;
+  TakeEntryName(reinterpret_cast<const CMTHeaderStr*>(header)->Name, &name);
+  QuoteName(name.shown, '"', quoted);
+}
+
 void TakeFileLine(const TapeFileRead* file, TapeFileLine* line) {
   std::memset(line, 0, sizeof *line);
   const CMTHeaderStr* header = reinterpret_cast<const CMTHeaderStr*>(file->header);
-  EntryName name;
-  TakeEntryName(header->Name, &name);
   line->startFrame = file->startFrame;
   line->attribute = header->Attribute;
-  QuoteName(name.shown, '"', line->quoted);
+  QuoteHeaderName(file->header, line->quoted);
   line->size = Get16(header->Size);
   line->load = Get16(header->LoadAddress);
   line->exec = Get16(header->ExecAddress);

@@ -42,6 +42,9 @@ void FormatTime(uint64_t frames, uint32_t sampleRate, char* text, size_t capacit
 // How a block was read: "first copy", "failed at m:ss.s", ...
 void FormatBlockRead(const TapeBlockRead* read, uint32_t sampleRate, char* text, size_t capacity);
 
+// A file's name from its MZF header, in double quotes as Velkor shows it (kQuotedNameSize bytes).
+void QuoteHeaderName(const uint8_t* header, char* quoted);
+
 // A file's columns: position, type and name as Velkor shows them, size, load and exec address.
 // `quoted` is the name in double quotes.
 void FormatFileColumns(char* text, size_t capacity, const char* position, uint8_t attribute,

@@ -22,15 +22,18 @@ build: configure
 # mztape reads and writes audio through libsndfile, and carries a Z80 loader that pasmo assembles
 # while building; the tests run Z80 code on libz80ex. A machine without them gets them from apt-get
 # (through sudo when not root), so `make`, `make demo` and `make test` need no other set-up.
+# The end of a recipe that has listed the Debian packages it lacks in $$missing.
+apt_install_missing = [ -z "$$missing" ] || { \
+	  echo "installing$$missing with apt-get"; \
+	  as_root=; [ "$$(id -u)" = 0 ] || as_root=sudo; \
+	  $$as_root apt-get update && $$as_root apt-get install -y $$missing; }
+
 deps:
 	@missing=; \
 	pkg-config --exists sndfile 2>/dev/null || missing="$$missing pkg-config libsndfile1-dev"; \
 	command -v pasmo > /dev/null 2>&1 || missing="$$missing pasmo"; \
 	[ -f /usr/include/z80ex/z80ex.h ] || missing="$$missing libz80ex-dev"; \
-	[ -z "$$missing" ] || { \
-	  echo "installing$$missing with apt-get"; \
-	  as_root=; [ "$$(id -u)" = 0 ] || as_root=sudo; \
-	  $$as_root apt-get update && $$as_root apt-get install -y $$missing; }
+	$(apt_install_missing)
 
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -52,10 +55,9 @@ test: lint test-release test-sanitize fuzz-smoke test-windows test-web
 
 # lintian judges the Debian package in the tests; a machine without it gets it as `deps` does.
 test-deps: deps
-	@command -v lintian > /dev/null 2>&1 || { \
-	  echo "installing lintian with apt-get"; \
-	  as_root=; [ "$$(id -u)" = 0 ] || as_root=sudo; \
-	  $$as_root apt-get update && $$as_root apt-get install -y lintian; }
+	@missing=; \
+	command -v lintian > /dev/null 2>&1 || missing="$$missing lintian"; \
+	$(apt_install_missing)
 
 test-release: configure test-deps
 	cmake --build $(BUILD) -j $(JOBS)

@@ -1,7 +1,8 @@
 # Sourced by scripts/windows_deps.sh and scripts/web_deps.sh: libsndfile with FLAC, Ogg/Vorbis
 # and Opus built as static libraries from Debian's own source packages, for a host other than
 # this machine, once, into a cache outside the source tree keyed by the source versions, the
-# compiler's and this recipe's number (a change to how they are built builds them anew).
+# compiler's and this recipe's number (a change to how they are built builds them anew); and
+# the install of the Debian packages such a build needs.
 
 # Source packages, in the order they build on each other.
 codec_sources="libogg libvorbis flac opus libsndfile"
@@ -24,6 +25,19 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
   $as_root apt-get update > /dev/null
   codec_apt_updated=yes
+}
+
+# codec_install_tools "TOOL:PACKAGE ...": installs with apt-get each PACKAGE whose TOOL (a
+# command, or a file's path) is missing. After codec_ensure_sources, whose update it reuses.
+codec_install_tools() {
+  local tool need=()
+  for tool in $1; do
+    command -v "${tool%%:*}" > /dev/null 2>&1 || [ -e "${tool%%:*}" ] || need+=("${tool##*:}")
+  done
+  [ "${#need[@]}" -gt 0 ] || return 0
+  echo "installing ${need[*]} with apt-get" >&2
+  [ "$codec_apt_updated" = yes ] || $as_root apt-get update > /dev/null
+  $as_root apt-get install -y "${need[@]}" >&2
 }
 
 # codec_prefix NAME COMPILER: the cache folder for the host NAME and the compiler's version.

@@ -17,21 +17,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 browser_folder=
 [ "${1:-}" = --browser ] && browser_folder=${2:?"usage: web_deps.sh [--browser FOLDER]"}
 
-need_packages=()
 wanted="emcc:emscripten node:nodejs npm:npm cmake:cmake ninja:ninja-build pkg-config:pkg-config
         dpkg-source:dpkg-dev pasmo:pasmo"
 [ -n "$browser_folder" ] && wanted="$wanted chromium:chromium sndfile-convert:sndfile-programs"
-for tool in $wanted; do
-  command -v "${tool%%:*}" > /dev/null 2>&1 || need_packages+=("${tool##*:}")
-done
 
 . "$root/scripts/codec_libs.sh"
 codec_ensure_sources
-if [ "${#need_packages[@]}" -gt 0 ]; then
-  echo "installing ${need_packages[*]} with apt-get" >&2
-  [ "$codec_apt_updated" = yes ] || $as_root apt-get update > /dev/null
-  $as_root apt-get install -y "${need_packages[@]}" >&2
-fi
+codec_install_tools "$wanted"
 
 # Debian's emcc finds its JavaScript tools among Debian's node modules, also under a node that
 # is not Debian's own.

@@ -13,20 +13,11 @@ set -euo pipefail
 as_root=
 [ "$(id -u)" = 0 ] || as_root=sudo
 
-need_packages=()
-for tool in x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix wine:wine /usr/lib/wine/wine64:wine64 \
-            zip:zip pkg-config:pkg-config pasmo:pasmo dpkg-source:dpkg-dev cmake:cmake \
-            /usr/src/googletest/CMakeLists.txt:googletest; do
-  command -v "${tool%%:*}" > /dev/null 2>&1 || [ -e "${tool%%:*}" ] || need_packages+=("${tool##*:}")
-done
-
 . "$(dirname "$0")/codec_libs.sh"
 codec_ensure_sources
-if [ "${#need_packages[@]}" -gt 0 ]; then
-  echo "installing ${need_packages[*]} with apt-get" >&2
-  [ "$codec_apt_updated" = yes ] || $as_root apt-get update > /dev/null
-  $as_root apt-get install -y "${need_packages[@]}" >&2
-fi
+codec_install_tools "x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix wine:wine
+  /usr/lib/wine/wine64:wine64 zip:zip pkg-config:pkg-config pasmo:pasmo dpkg-source:dpkg-dev
+  cmake:cmake /usr/src/googletest/CMakeLists.txt:googletest"
 
 prefix=$(codec_prefix win64 "$(x86_64-w64-mingw32-g++-posix -dumpfullversion)")
 codec_cmake_args=(-DCMAKE_TOOLCHAIN_FILE="$(cd "$(dirname "$0")/.." && pwd)/cmake/mingw-w64.cmake"
